@@ -1,0 +1,12 @@
+#pragma once
+
+#include <iosfwd>
+
+#include "cli/cli_args.h"
+
+namespace qz::cli {
+
+// Each command writes its output to `out` and returns the process exit status.
+int describeCommand(const Args& args, std::ostream& out);
+
+}  // namespace qz::cli

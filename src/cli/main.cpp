@@ -1,0 +1,34 @@
+// qazmir-cli: the player's core without windows, for scripts, headless machines and checks.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: qazmir-cli COMMAND ...\n"
+    "  describe FILE\n";
+
+int run(const std::string& command, const std::vector<std::string>& words) {
+    using namespace qz::cli;
+    if (command == "describe") return describeCommand(Args(words, {}, {}), std::cout);
+    throw UsageError{"unknown command " + command};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    try {
+        return run(argv[1], std::vector<std::string>(argv + 2, argv + argc));
+    } catch (const qz::cli::UsageError& e) {
+        std::cerr << "qazmir-cli: " << e.reason << "\n" << kUsage;
+        return 2;
+    }
+}

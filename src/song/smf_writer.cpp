@@ -1,0 +1,91 @@
+#include "song/smf_writer.h"
+
+#include <cstring>
+
+namespace qz {
+
+namespace {
+
+void appendTag(ByteSink& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+
+void appendBigEndian(ByteSink& out, std::uint32_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+/// What writing leaves behind: nothing for a later roll-back to undo.
+void forgetEdits(midiTrack& track) {
+    for (anyEvent* e : track.removedEvents) delete e;
+    track.removedEvents.clear();
+    track.journal.clear();
+}
+
+/// The reset messages reading took out go back in front: GM first, then GS or else XG.
+void appendResetMessages(midiSong& song, midiTrack& track) {
+    if (song.resetFlags & kResetGm) track.add(&song.gmSystemOn);
+    if (song.resetFlags & kResetGs) {
+        track.add(&song.gsReset);
+    } else if (song.resetFlags & kResetXg) {
+        track.add(&song.xgSystemOn);
+    }
+}
+
+void writeEvent(const anyEvent& e, std::int32_t& lastTick, std::uint8_t& runningStatus, ByteSink& out) {
+    writeVarLen(out, e.tick - lastTick);
+    if (e.status != runningStatus || e.status >= 0xF0) {
+        out.push_back(e.status);
+        runningStatus = e.status;
+    }
+    e.writeBody(out);
+    lastTick = e.tick;
+}
+
+}  // namespace
+
+void writeTrack(midiTrack& track, ByteSink& out) {
+    track.expandDurations();
+    appendTag(out, "MTrk");
+    const std::size_t lengthAt = out.size();
+    appendBigEndian(out, 0, 4);
+
+    std::int32_t lastTick = 0;
+    std::uint8_t runningStatus = 0;
+    for (const anyEvent* e : track.events) {
+        if (e != nullptr && e->status != 0) writeEvent(*e, lastTick, runningStatus, out);
+    }
+    out.push_back(0);
+    out.push_back(track.endEvent.status);
+    track.endEvent.writeBody(out);
+
+    const auto length = static_cast<std::uint32_t>(out.size() - lengthAt - 4);
+    for (int i = 0; i < 4; ++i) out[lengthAt + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * (3 - i)));
+
+    track.resolveDurations();
+    forgetEdits(track);
+}
+
+void midiSong::write(ByteSink& out) {
+    appendTag(out, "MThd");
+    appendBigEndian(out, 6, 4);
+    const bool merged = format == 0;
+    appendBigEndian(out, merged ? 0 : 1, 2);
+    appendBigEndian(out, merged ? 1 : static_cast<std::uint32_t>(tracks.size()) & 0xFFFFu, 2);
+    appendBigEndian(out, division, 2);
+
+    if (merged) {
+        midiTrack all(this, 0);
+        appendResetMessages(*this, all);
+        for (std::size_t i = 0; i < tracks.size(); ++i) {
+            for (anyEvent* e : tracks[i]->events) {
+                if (e != nullptr && (i == 0 || e->kind() != kTrackName)) all.add(e);
+            }
+            forgetEdits(*tracks[i]);
+        }
+        all.resolved = true;
+        writeTrack(all, out);
+        return;
+    }
+    if (!tracks.empty()) appendResetMessages(*this, *tracks.front());
+    for (auto& t : tracks) writeTrack(*t, out);
+}
+
+}  // namespace qz

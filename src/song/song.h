@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "song/events.h"
+#include "song/track.h"
+
+namespace qz {
+
+class LogSink;
+
+/// Beats per measure and ticks per beat.
+struct MeterAt {
+    int beatsPerMeasure;
+    std::int32_t ticksPerBeat;
+};
+
+/// Measure position of a tick, every value counted from 0.
+struct MeasurePosition {
+    std::int32_t measure;
+    std::int32_t beat;
+    std::int32_t beatTick;
+};
+
+/// The time signatures in reading order (track by track, so not sorted by tick). Refers only.
+/// It keeps the running maximum of the ticks so that "the last entry of the leading run not later
+/// than t" is a binary search instead of a walk.
+class TimeSignatureList {
+public:
+    void push_back(timeBeatEvent* e);
+    void clear();
+    std::size_t size() const { return events_.size(); }
+    bool empty() const { return events_.empty(); }
+    timeBeatEvent* operator[](std::size_t i) const { return events_[i]; }
+    /// The last entry of the leading run whose ticks are not greater than t; nullptr if none.
+    timeBeatEvent* lastAtOrBefore(std::int32_t t) const;
+
+private:
+    std::vector<timeBeatEvent*> events_;
+    std::vector<std::int32_t> runningMaxTick_;
+};
+
+/// The one song of the file in use: its tracks and the file's header values.
+class midiSong {
+public:
+    midiSong();
+    virtual ~midiSong();
+    midiSong(const midiSong&) = delete;
+    midiSong& operator=(const midiSong&) = delete;
+
+    /// Writes the song as a Standard MIDI File (format 0 merged into one chunk, else format 1).
+    virtual void write(ByteSink& out);
+
+    int trackListCount() const { return static_cast<int>(tracks.size()); }
+    midiTrack* track(int index) const { return tracks[static_cast<std::size_t>(index)].get(); }
+
+    /// Destroys every track with its events and removed events, then empties the track list.
+    void clearTracks();
+    void buildMeasureTable();
+    MeterAt timeSignatureAt(std::int32_t t) const;
+    MeasurePosition tickToMeasure(std::int32_t t) const;
+    /// Tempo (microseconds per quarter note) in force at tick t, from track 0; 500000 by default.
+    std::int32_t tempoAt(std::int32_t t);
+    /// Name of track 0, or the file name without folder and extension when it has none.
+    std::string title() const;
+    /// The first track whose list holds this very event; nullptr when none does.
+    midiTrack* trackOfEvent(const anyEvent* e) const;
+
+    std::int32_t lastTick = 0;
+    std::int32_t firstNoteTick = 0;
+    std::int16_t format = 0;
+    std::uint16_t division = 480;  // ticks per quarter note
+    std::vector<std::unique_ptr<midiTrack>> tracks;
+    midiTrack* firstTrack = nullptr;  // not owned
+    TimeSignatureList timeSignatures;
+    std::int16_t trackCount = 0;
+    sysexEvent gmSystemOn;
+    sysexEvent xgSystemOn;
+    sysexEvent gsReset;
+    copyrightEvent* copyrightNotice = nullptr;  // not owned
+    std::int32_t tempoNow = 500000;
+    std::int32_t resetFlags = 0;  // 1 General MIDI on, 2 GS reset, 4 XG on
+    std::vector<std::int32_t> measureStarts;
+    std::string path;
+
+    /// Receives the notes whose note-off was not found; may be null (nothing is reported).
+    LogSink* log = nullptr;
+};
+
+/// Reset-flag bits.
+inline constexpr std::int32_t kResetGm = 1;
+inline constexpr std::int32_t kResetGs = 2;
+inline constexpr std::int32_t kResetXg = 4;
+
+}  // namespace qz

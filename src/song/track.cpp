@@ -1,0 +1,206 @@
+#include "song/track.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "song/log_sink.h"
+#include "song/song.h"
+
+namespace qz {
+
+midiTrack::midiTrack(midiSong* owner, std::int32_t trackNumber, const std::string& trackName)
+    : song(owner),
+      name(trackName.empty() ? "Track" + std::to_string(trackNumber) : trackName),
+      number(trackNumber) {}
+
+void midiTrack::pack() { std::erase(events, nullptr); }
+
+void midiTrack::setMeasurePosition(anyEvent& e) const {
+    if (song == nullptr) return;
+    const MeasurePosition m = song->tickToMeasure(e.tick);
+    e.measure = m.measure;
+    e.beat = m.beat;
+    e.beatTick = m.beatTick;
+}
+
+int midiTrack::insertEvent(anyEvent* e, bool sorted, bool journaled) {
+    setMeasurePosition(*e);
+    if (journaled) journal.push_back("+," + std::to_string(eventIdentity(*e)));
+    if (e->kind() == kNoteOn) {
+        const auto* note = static_cast<const NoteOnEvent*>(e);
+        const std::int64_t end = std::int64_t{e->tick} + note->duration;
+        if (end > endTick) endTick = static_cast<std::int32_t>(std::min<std::int64_t>(end, INT32_MAX));
+        if (firstNoteTick == -1 || e->tick < firstNoteTick) firstNoteTick = e->tick;
+    }
+    if (const int ch = channel(*e); ch >= 0) channels |= static_cast<std::uint16_t>(1u << ch);
+    if (!sorted) {
+        events.push_back(e);
+        return 0;
+    }
+    const auto later = std::find_if(events.begin(), events.end(),
+                                    [t = e->tick](const anyEvent* x) { return x != nullptr && x->tick > t; });
+    const auto index = static_cast<int>(later - events.begin());
+    events.insert(later, e);
+    return index;
+}
+
+namespace {
+
+/// Index lists per channel and key, walked forward once: each note-on only ever looks later in
+/// the list than the note-on before it, so every search resumes where the last one stopped and
+/// the pairing stays linear.
+class ForwardIndex {
+public:
+    void add(int slot, int index) { lists_[slot].indices.push_back(index); }
+    /// The first listed index greater than i that `usable` accepts; -1 if none. Indices at or
+    /// before i are dropped for good.
+    template <typename Usable>
+    int firstAfter(int slot, int i, Usable usable) {
+        const auto found = lists_.find(slot);
+        if (found == lists_.end()) return -1;
+        List& list = found->second;
+        while (list.next < list.indices.size() &&
+               (list.indices[list.next] <= i || !usable(list.indices[list.next]))) {
+            ++list.next;
+        }
+        return list.next < list.indices.size() ? list.indices[list.next] : -1;
+    }
+
+private:
+    struct List {
+        std::vector<int> indices;
+        std::size_t next = 0;
+    };
+    std::unordered_map<int, List> lists_;
+};
+
+int noteSlot(const anyEvent& e) { return channel(e) * 128 + static_cast<const NoteOnEvent&>(e).key; }
+
+bool isReferenceMessage(const midiSong* song, const anyEvent* e) {
+    return song != nullptr && (e == &song->gmSystemOn || e == &song->gsReset || e == &song->xgSystemOn);
+}
+
+}  // namespace
+
+void midiTrack::resolveDurations() {
+    if (resolved) return;
+    const int n = count();
+    ForwardIndex noteOffs;
+    ForwardIndex laterNotes;
+    ForwardIndex soundOffs;  // slot = channel
+    for (int i = 0; i < n; ++i) {
+        const anyEvent* e = events[static_cast<std::size_t>(i)];
+        if (e == nullptr) continue;
+        const int k = e->kind();
+        if (k == kNoteOff) noteOffs.add(noteSlot(*e), i);
+        if (k == kNoteOn) laterNotes.add(noteSlot(*e), i);
+        if (k == kControlChange) {
+            const int c = static_cast<const ControlChangeEvent*>(e)->controller;
+            if (c == 120 || c == 123) soundOffs.add(channel(*e), i);
+        }
+    }
+    auto at = [this](int index) { return events[static_cast<std::size_t>(index)]; };
+    auto present = [&](int index) { return at(index) != nullptr; };
+    for (int i = 0; i < n; ++i) {
+        anyEvent* e = at(i);
+        if (e == nullptr || e->kind() != kNoteOn) continue;
+        auto* note = static_cast<NoteOnEvent*>(e);
+        const int slot = noteSlot(*note);
+        if (const int off = noteOffs.firstAfter(slot, i, present); off >= 0) {
+            note->duration = at(off)->tick - note->tick;
+            delete at(off);
+            events[static_cast<std::size_t>(off)] = nullptr;
+            continue;
+        }
+        if (const int cc = soundOffs.firstAfter(channel(*note), i, present); cc >= 0) {
+            note->duration = at(cc)->tick - note->tick;
+            continue;
+        }
+        setMeasurePosition(*note);
+        const int next = laterNotes.firstAfter(slot, i, [](int) { return true; });
+        if (next < 0) {
+            note->duration = endTick - note->tick;
+        } else {
+            note->duration = std::max(at(next)->tick - note->tick - 1, 1);
+        }
+        if (song != nullptr && song->log != nullptr) song->log->noteOffNotFound(*note);
+    }
+    for (auto& slot : events) {
+        if (slot == nullptr) continue;
+        const int k = slot->kind();
+        if (k == kSysex && isReferenceMessage(song, slot)) {
+            slot = nullptr;
+        } else if (k == kNoteOff) {
+            delete slot;
+            slot = nullptr;
+        }
+    }
+    pack();
+    resolved = true;
+}
+
+void midiTrack::expandDurations() {
+    if (!resolved) return;
+    const int n = count();
+    for (int i = 0; i < n; ++i) {
+        const anyEvent* e = events[static_cast<std::size_t>(i)];
+        if (e == nullptr || e->kind() != kNoteOn) continue;
+        const auto* note = static_cast<const NoteOnEvent*>(e);
+        const std::int64_t endAt = std::int64_t{note->tick} + note->duration;
+        auto* off = new NoteOnEvent(static_cast<std::int32_t>(std::clamp<std::int64_t>(endAt, 0, INT32_MAX)),
+                                    channel(*note));
+        off->key = note->key;
+        setMeasurePosition(*off);
+        events.push_back(off);
+        if (off->tick > endTick) endTick = off->tick;
+    }
+    pack();
+    std::stable_sort(events.begin(), events.end(), eventLess);
+    resolved = false;
+}
+
+void midiTrack::deleteAllEvents() {
+    for (anyEvent* e : events) delete e;
+    events.clear();
+}
+
+void midiTrack::releaseOwnedEvents() {
+    for (anyEvent* e : events) {
+        if (e != nullptr && e->sourceTrack == -1) delete e;
+    }
+    events.clear();
+}
+
+int midiTrack::primaryChannel() const {
+    for (int c = 0; c < 16; ++c) {
+        if (channels & (1u << c)) return c;
+    }
+    return 255;
+}
+
+int midiTrack::firstProgram() const {
+    for (const anyEvent* e : events) {
+        if (e != nullptr && e->kind() == kProgramChange) return static_cast<const ProgramChangeEvent*>(e)->program;
+    }
+    return 0;
+}
+
+int midiTrack::bendRange(std::int32_t t) const {
+    int result = 2;
+    unsigned parameter = 0xFFFF;
+    // The last three events are never examined: the data entry is taken only once the
+    // parameter selection that precedes it is followed by more of the track.
+    for (int i = 0; i < count() - 3; ++i) {
+        const anyEvent* e = events[static_cast<std::size_t>(i)];
+        if (e == nullptr) continue;
+        if (e->tick > t) break;
+        if (e->kind() != kControlChange) continue;
+        const auto* cc = static_cast<const ControlChangeEvent*>(e);
+        if (cc->controller == 101) parameter = (parameter & 0xFF00u) | cc->value;
+        if (cc->controller == 100) parameter = (parameter & 0x00FFu) | (unsigned{cc->value} << 8);
+        if (cc->controller == 6 && parameter == 0) result = cc->value;
+    }
+    return result;
+}
+
+}  // namespace qz
