@@ -8,5 +8,6 @@ namespace qz::cli {
 
 // Each command writes its output to `out` and returns the process exit status.
 int describeCommand(const Args& args, std::ostream& out);
+int writeCommand(const Args& args, std::ostream& out);
 
 }  // namespace qz::cli

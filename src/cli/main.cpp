@@ -10,11 +10,13 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: qazmir-cli COMMAND ...\n"
-    "  describe FILE\n";
+    "  describe FILE\n"
+    "  write FILE -o OUT\n";
 
 int run(const std::string& command, const std::vector<std::string>& words) {
     using namespace qz::cli;
     if (command == "describe") return describeCommand(Args(words, {}, {}), std::cout);
+    if (command == "write") return writeCommand(Args(words, {}, {"-o"}), std::cout);
     throw UsageError{"unknown command " + command};
 }
 

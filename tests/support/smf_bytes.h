@@ -21,6 +21,18 @@ inline Bytes bytes(const std::string& hex) {
     return out;
 }
 
+/// The bytes as upper-case hexadecimal separated by blanks, for readable failure messages.
+inline std::string hex(const Bytes& b) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (std::uint8_t v : b) {
+        if (!out.empty()) out += ' ';
+        out += digits[v >> 4];
+        out += digits[v & 15];
+    }
+    return out;
+}
+
 inline void appendBigEndian(Bytes& out, std::uint32_t v, int n) {
     for (int i = n - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }

@@ -1,0 +1,91 @@
+// Reading and writing Standard MIDI Files: events per second and heap bytes per event.
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "bench/allocation_counter.h"
+#include "song/smf_reader.h"
+#include "support/smf_bytes.h"
+
+namespace {
+
+using qz::test::Bytes;
+
+Bytes fileBytes(const std::string& name) {
+    std::ifstream in(std::string(QZ_CORPUS_DIR) + "/" + name, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+/// A format 1 file of one track: `notes` notes on rotating keys and channels, each note-on
+/// followed by its note-off unless `withNoteOffs` is false (then every note needs repairing).
+Bytes generatedFile(int notes, bool withNoteOffs) {
+    Bytes events;
+    for (int i = 0; i < notes; ++i) {
+        const auto ch = static_cast<std::uint8_t>(i % 16);
+        const auto key = static_cast<std::uint8_t>(36 + i % 48);
+        events.insert(events.end(), {0x00, static_cast<std::uint8_t>(0x90 | ch), key, 100});
+        if (withNoteOffs) events.insert(events.end(), {0x0A, static_cast<std::uint8_t>(0x80 | ch), key, 64});
+    }
+    events.insert(events.end(), {0x00, 0xFF, 0x2F, 0x00});
+    Bytes file = qz::test::bytes("4D 54 68 64 00 00 00 06 00 01 00 01 01 E0 4D 54 72 6B");
+    qz::test::appendBigEndian(file, static_cast<std::uint32_t>(events.size()), 4);
+    file.insert(file.end(), events.begin(), events.end());
+    return file;
+}
+
+std::size_t eventCount(const qz::midiSong& song) {
+    std::size_t n = 0;
+    for (const auto& t : song.tracks) n += t->events.size();
+    return n;
+}
+
+void readBytes(benchmark::State& state, const Bytes& file, std::size_t eventsInFile) {
+    auto& heap = qz::bench::allocations();
+    std::size_t peakPerEvent = 0;
+    for (auto _ : state) {
+        qz::midiSong song;
+        const std::size_t before = heap.inUse;
+        heap.resetPeak();
+        qz::loadFromMemory(song, file, "bench.mid");
+        peakPerEvent = (heap.peak - before) / std::max<std::size_t>(eventCount(song), 1);
+        benchmark::DoNotOptimize(song.lastTick);
+    }
+    state.counters["events/s"] = benchmark::Counter(static_cast<double>(eventsInFile) * state.iterations(),
+                                                    benchmark::Counter::kIsRate);
+    state.counters["peak bytes/event"] = static_cast<double>(peakPerEvent);
+}
+
+void BM_ReadLargestCorpusFile(benchmark::State& state) {
+    const Bytes file = fileBytes("lp-beethoven7-1.mid");
+    qz::midiSong song;
+    qz::loadFromMemory(song, file, "count.mid");
+    readBytes(state, file, eventCount(song));
+}
+BENCHMARK(BM_ReadLargestCorpusFile)->Unit(benchmark::kMillisecond);
+
+void BM_ReadMillionEvents(benchmark::State& state) {
+    readBytes(state, generatedFile(500000, true), 1000000);
+}
+BENCHMARK(BM_ReadMillionEvents)->Unit(benchmark::kMillisecond);
+
+void BM_ReadNoteOnsWithoutNoteOffs(benchmark::State& state) {
+    readBytes(state, generatedFile(200000, false), 200000);
+}
+BENCHMARK(BM_ReadNoteOnsWithoutNoteOffs)->Unit(benchmark::kMillisecond);
+
+void BM_WriteMillionEvents(benchmark::State& state) {
+    qz::midiSong song;
+    qz::loadFromMemory(song, generatedFile(state.range(0) / 2, true), "bench.mid");
+    for (auto _ : state) {
+        qz::ByteSink out;
+        song.write(out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["events/s"] =
+        benchmark::Counter(static_cast<double>(state.range(0)) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WriteMillionEvents)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
