@@ -29,13 +29,20 @@ void appendResetMessages(midiSong& song, midiTrack& track) {
     }
 }
 
-void writeEvent(const anyEvent& e, std::int32_t& lastTick, std::uint8_t& runningStatus, ByteSink& out) {
+/// Writes one event with running status. A first data byte with its top bit set (kept as read
+/// from a damaged file) would be taken for a status byte when read back, so such an event always
+/// carries its status.
+void writeEvent(const anyEvent& e, std::int32_t& lastTick, std::uint8_t& runningStatus, ByteSink& body,
+                ByteSink& out) {
     writeVarLen(out, e.tick - lastTick);
-    if (e.status != runningStatus || e.status >= 0xF0) {
+    body.clear();
+    e.writeBody(body);
+    const bool ambiguous = !body.empty() && body.front() >= 0x80;
+    if (e.status != runningStatus || e.status >= 0xF0 || ambiguous) {
         out.push_back(e.status);
         runningStatus = e.status;
     }
-    e.writeBody(out);
+    out.insert(out.end(), body.begin(), body.end());
     lastTick = e.tick;
 }
 
@@ -49,8 +56,9 @@ void writeTrack(midiTrack& track, ByteSink& out) {
 
     std::int32_t lastTick = 0;
     std::uint8_t runningStatus = 0;
+    ByteSink body;
     for (const anyEvent* e : track.events) {
-        if (e != nullptr && e->status != 0) writeEvent(*e, lastTick, runningStatus, out);
+        if (e != nullptr && e->status != 0) writeEvent(*e, lastTick, runningStatus, body, out);
     }
     out.push_back(0);
     out.push_back(track.endEvent.status);
