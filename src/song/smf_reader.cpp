@@ -195,12 +195,14 @@ void resetForReading(midiSong& song) {
     song.timeSignatures.clear();
 }
 
-/// Nothing of a failed read may stay behind: no half-read track, and no list or pointer that
-/// could refer to its events.
+/// Nothing of a failed read may stay behind: no half-read track, no list or pointer that could
+/// refer to its events, and no name of a file whose song the song no longer holds (asking for that
+/// file again must read it again).
 void emptyAfterFailure(midiSong& song) {
     resetForReading(song);
     song.measureStarts.clear();
     song.trackCount = 0;
+    song.path.clear();
 }
 
 /// Reads a track and adds it to the song, merging its extents into the song's.

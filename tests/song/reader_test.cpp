@@ -163,7 +163,7 @@ TEST(Reader, FailedLoadLeavesNothingThatReferstoDiscardedEvents) {
     EXPECT_EQ(song.firstTrack, nullptr);
     EXPECT_TRUE(song.timeSignatures.empty());
     EXPECT_EQ(song.copyrightNotice, nullptr);
-    EXPECT_EQ(song.path, "good.mid");
+    EXPECT_EQ(song.path, "");
 }
 
 TEST(Reader, MissingFileNamesTheFile) {

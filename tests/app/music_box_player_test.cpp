@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/music_box_player.h"
+#include "playback/capture_output.h"
+#include "playback/message_sink.h"
+#include "playback/midi_device.h"
+#include "playback/midi_out.h"
+#include "playback/sequencer.h"
+#include "playback/timer_service.h"
+#include "song/read_error.h"
+#include "support/smf_bytes.h"
+
+namespace qz {
+namespace {
+
+struct IgnoringSink : MessageSink {
+    void showMessage(const std::string&) override {}
+};
+
+/// The window's timer: the play flow only sets it; the tests tick it by hand.
+struct ManualTimer : RunDownTimer {
+    void setInterval(int ms) override { interval = ms; }
+    void setEnabled(bool on) override { enabled = on; }
+    bool isEnabled() const override { return enabled; }
+    int interval = 0;
+    bool enabled = false;
+};
+
+struct RecordedSounds : SoundEffects {
+    void play(std::string_view name) override { played.emplace_back(name); }
+    std::vector<std::string> played;
+};
+
+/// A tempo of 0.4 s a quarter that changes to 0.3 s at beat 2, where all four voices start.
+/// Notes are a sixteenth long at 480 ticks a quarter, so a pass lasts a few tens of milliseconds.
+std::string writeFixture(const std::string& name) {
+    const auto path = std::filesystem::temp_directory_path() / name;
+    auto voice = [](int channel, int key) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "00 C%X 0A  83 60 9%X %02X 64  30 8%X %02X 40  00 9%X %02X 64  30 8%X %02X 40  00 FF 2F 00",
+                      channel, channel, key, channel, key, channel, key + 2, channel, key + 2);
+        return std::string(text);
+    };
+    const test::Bytes file = test::smf(1, 480,
+                                       {"00 FF 51 03 06 1A 80  83 60 FF 51 03 04 93 E0  00 FF 2F 00", voice(0, 72),
+                                        voice(1, 60), voice(2, 48), voice(3, 36)});
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                 static_cast<std::streamsize>(file.size()));
+    return path.string();
+}
+
+class MusicBoxPlayerTest : public ::testing::Test {
+protected:
+    MusicBoxPlayerTest() {
+        std::vector<std::unique_ptr<MidiBackend>> backends;
+        backends.push_back(std::make_unique<CaptureBackend>(capture));
+        device = std::make_unique<MidiDevice>(std::make_unique<MidiOut>(std::move(backends)), sink);
+        device->OpenDevice(-1);
+        sequencer = std::make_unique<Sequencer>(*device, timers, sink);
+        player = std::make_unique<MusicBoxPlayer>(*sequencer, timer, sounds);
+        player->LoadByName(fixture);
+    }
+
+    void waitUntilStopped() {
+        for (int i = 0; i < 400 && sequencer->IsPlaying(); ++i) TimerService::sleep(std::chrono::milliseconds(5));
+    }
+
+    std::string fixture = writeFixture("qz-player-fixture.mid");
+    std::shared_ptr<CaptureLog> capture = std::make_shared<CaptureLog>();
+    IgnoringSink sink;
+    TimerService timers;
+    std::unique_ptr<MidiDevice> device;
+    std::unique_ptr<Sequencer> sequencer;
+    ManualTimer timer;
+    RecordedSounds sounds;
+    std::unique_ptr<MusicBoxPlayer> player;
+};
+
+TEST_F(MusicBoxPlayerTest, PlaySendsResetAndSetUpThenRepeatsTheArrangement) {
+    player->PlayClick(PlayOptions{}, false);
+    EXPECT_TRUE(sequencer->IsPlaying());
+    EXPECT_TRUE(timer.enabled);
+    EXPECT_EQ(timer.interval, 1000);
+    EXPECT_EQ(player->BaseTempo(), 300000);
+    EXPECT_EQ(player->PlayList().count() > 0, true);
+    const auto sent = capture->messages();
+    ASSERT_GE(sent.size(), 49u);
+    EXPECT_EQ(sent[0].bytes, test::bytes("F0 7E 7F 09 01 F7"));
+    EXPECT_EQ(sent[1].bytes[0], 0xC0);  // the set-up sequence follows, channel by channel
+    TimerService::sleep(std::chrono::milliseconds(300));
+    EXPECT_TRUE(sequencer->IsPlaying());
+    EXPECT_GE(sequencer->PassCount(), 1);
+    player->StopClick();
+    EXPECT_FALSE(sequencer->IsPlaying());
+    EXPECT_FALSE(timer.enabled);
+}
+
+TEST_F(MusicBoxPlayerTest, JukeboxPlayIsOnePassThatReportsItsEnd) {
+    std::atomic<int> ended{0};
+    player->setSongEnded([&] { ++ended; });
+    player->PlayClick(PlayOptions{}, true);
+    waitUntilStopped();
+    EXPECT_FALSE(sequencer->IsPlaying());
+    EXPECT_EQ(ended.load(), 1);
+}
+
+TEST_F(MusicBoxPlayerTest, EveryPlayOfASongRunsAtTheSameBaseTempo) {
+    PlayOptions options;
+    player->PlayClick(options, false);
+    player->StopClick();
+    const std::int32_t first = player->BaseTempo();
+    options.arrangement.selectSize(kMonster);
+    player->PlayClick(options, false);
+    player->StopClick();
+    EXPECT_EQ(player->BaseTempo(), first);
+}
+
+TEST_F(MusicBoxPlayerTest, SpringRunsDownAndStopsTheMusic) {
+    player->PlayClick(PlayOptions{}, false);
+    for (int i = 0; i < 127; ++i) player->Timer1Timer(PlayOptions{});
+    EXPECT_TRUE(sequencer->IsPlaying());
+    EXPECT_EQ(sequencer->CurrentTempo(), 300000 * 100 / 10);
+    player->Timer1Timer(PlayOptions{});
+    EXPECT_FALSE(sequencer->IsPlaying());
+    EXPECT_FALSE(timer.enabled);
+}
+
+TEST_F(MusicBoxPlayerTest, VigorRestsThroughTheFirstPass) {
+    PlayOptions options;
+    options.vigor = true;
+    options.arrangement.selectSize(kMicro);
+    player->PlayClick(options, true);  // one pass: the pass count stays 0
+    player->Timer1Timer(options);
+    EXPECT_EQ(player->Spring().SpringIndex, 0);
+    player->StopClick();
+
+    player->PlayClick(options, false);
+    player->Timer1Timer(options);
+    EXPECT_EQ(player->Spring().SpringIndex, 0);
+    for (int i = 0; i < 400 && sequencer->PassCount() < 1; ++i) TimerService::sleep(std::chrono::milliseconds(5));
+    player->Timer1Timer(options);  // the over-wound reserve goes in one tick
+    EXPECT_EQ(player->Spring().SpringIndex, 17);
+    EXPECT_EQ(sequencer->CurrentTempo(), player->BaseTempo() * 100 / 99);
+    player->StopClick();
+}
+
+TEST_F(MusicBoxPlayerTest, BatteryLeavesTheSpringAlone) {
+    PlayOptions options;
+    options.plutoniumBattery = true;
+    player->PlayClick(options, false);
+    EXPECT_FALSE(timer.enabled);
+    player->StopClick();
+}
+
+TEST_F(MusicBoxPlayerTest, RewindAfterStopResumesAndWinds) {
+    player->PlayClick(PlayOptions{}, false);
+    player->StopClick();
+    player->Spring().SpringIndex = 127;
+    player->WindClick();
+    EXPECT_EQ(sounds.played, std::vector<std::string>{"soundWIND"});
+    EXPECT_TRUE(sequencer->IsPlaying());
+    EXPECT_TRUE(timer.enabled);
+    EXPECT_TRUE(player->WoundWhileStopped());
+    EXPECT_EQ(player->Spring().SpringIndex, 112);
+    EXPECT_EQ(sequencer->CurrentTempo(), 300000 * 100 / 46);
+    player->WindClick();  // while playing it only winds
+    EXPECT_EQ(player->Spring().SpringIndex, 96);
+    player->StopClick();
+}
+
+TEST_F(MusicBoxPlayerTest, RewindAfterAJukeboxSongEndedPlaysItAgain) {
+    player->PlayClick(PlayOptions{}, true);
+    waitUntilStopped();
+    player->WindClick();
+    EXPECT_TRUE(sequencer->IsPlaying());
+    player->StopClick();
+}
+
+TEST_F(MusicBoxPlayerTest, LoadingTheSameFileChangesNothingButAFailedLoadForgetsIt) {
+    midiSong& song = player->Song();
+    const anyEvent* firstEvent = song.track(0)->item(0);
+    player->LoadByName(fixture);
+    EXPECT_EQ(song.track(0)->item(0), firstEvent);
+
+    const auto broken = std::filesystem::temp_directory_path() / "qz-player-broken.mid";
+    std::ofstream(broken, std::ios::binary) << "MThd";
+    EXPECT_THROW(player->LoadByName(broken.string()), MidiReadError);
+    EXPECT_FALSE(player->SongLoaded());
+    player->LoadByName(fixture);
+    EXPECT_TRUE(player->SongLoaded());
+    EXPECT_EQ(player->Song().trackListCount(), 5);
+}
+
+}  // namespace
+}  // namespace qz
