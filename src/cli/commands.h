@@ -9,5 +9,7 @@ namespace qz::cli {
 // Each command writes its output to `out` and returns the process exit status.
 int describeCommand(const Args& args, std::ostream& out);
 int writeCommand(const Args& args, std::ostream& out);
+int arrangeCommand(const Args& args, std::ostream& out);
+int exportCommand(const Args& args, std::ostream& out);
 
 }  // namespace qz::cli

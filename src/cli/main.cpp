@@ -11,12 +11,20 @@ namespace {
 constexpr const char* kUsage =
     "usage: qazmir-cli COMMAND ...\n"
     "  describe FILE\n"
-    "  write FILE -o OUT\n";
+    "  write FILE -o OUT\n"
+    "  arrange FILE [--size S[,S...]] [--reduce] [--low L] [--high H]\n"
+    "  export FILE -o OUT [--size S] [--reduce]\n";
 
 int run(const std::string& command, const std::vector<std::string>& words) {
     using namespace qz::cli;
     if (command == "describe") return describeCommand(Args(words, {}, {}), std::cout);
     if (command == "write") return writeCommand(Args(words, {}, {"-o"}), std::cout);
+    if (command == "arrange") {
+        return arrangeCommand(Args(words, {"--reduce"}, {"--size", "--low", "--high"}), std::cout);
+    }
+    if (command == "export") {
+        return exportCommand(Args(words, {"--reduce"}, {"-o", "--size"}), std::cout);
+    }
     throw UsageError{"unknown command " + command};
 }
 

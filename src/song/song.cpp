@@ -35,6 +35,11 @@ timeBeatEvent* TimeSignatureList::lastAtOrBefore(std::int32_t t) const {
     return passed == 0 ? nullptr : events_[static_cast<std::size_t>(passed - 1)];
 }
 
+std::int64_t TimeSignatureList::nextChangeAfter(std::int64_t t) const {
+    const auto next = std::upper_bound(runningMaxTick_.begin(), runningMaxTick_.end(), t);
+    return next == runningMaxTick_.end() ? INT64_MAX : *next;
+}
+
 midiSong::midiSong() : gmSystemOn(0, 0xF0, 0), xgSystemOn(0, 0xF0, 0), gsReset(0, 0xF0, 0) {
     setBytes(gmSystemOn, {0x7E, 0x7F, 0x09, 0x01, 0xF7});
     setBytes(xgSystemOn, {0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7});
@@ -72,8 +77,13 @@ void midiSong::buildMeasureTable() {
         const MeterAt m = timeSignatureAt(static_cast<std::int32_t>(t));
         // A measure of no ticks (division 0, or a beat note shorter than a tick) would never end
         // the table; it counts as one tick.
-        t += std::max<std::int64_t>(std::int64_t{m.beatsPerMeasure} * m.ticksPerBeat, 1);
-        measureStarts.push_back(static_cast<std::int32_t>(std::min<std::int64_t>(t, INT32_MAX)));
+        const std::int64_t length = std::max<std::int64_t>(std::int64_t{m.beatsPerMeasure} * m.ticksPerBeat, 1);
+        // The meter holds until the next time signature takes over.
+        const std::int64_t meterEnds = timeSignatures.nextChangeAfter(t);
+        do {
+            t += length;
+            measureStarts.push_back(static_cast<std::int32_t>(std::min<std::int64_t>(t, INT32_MAX)));
+        } while (t <= lastTick && t < meterEnds && measureStarts.size() < kMaxMeasureStarts);
     }
     measureStarts.push_back(measureStarts.back());
 }

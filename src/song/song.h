@@ -37,6 +37,8 @@ public:
     timeBeatEvent* operator[](std::size_t i) const { return events_[i]; }
     /// The last entry of the leading run whose ticks are not greater than t; nullptr if none.
     timeBeatEvent* lastAtOrBefore(std::int32_t t) const;
+    /// The first tick after t at which `lastAtOrBefore` gives another entry; INT64_MAX if none.
+    std::int64_t nextChangeAfter(std::int64_t t) const;
 
 private:
     std::vector<timeBeatEvent*> events_;
