@@ -12,11 +12,16 @@ void appendBigEndian(ByteSink& out, std::uint32_t v, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-/// What writing leaves behind: nothing for a later roll-back to undo.
+/// What writing leaves behind: nothing for a later roll-back to undo. Only the song's own tracks
+/// own their removed events; a work list's removed-events list refers to song notes.
 void forgetEdits(midiTrack& track) {
-    for (anyEvent* e : track.removedEvents) delete e;
     track.removedEvents.clear();
     track.journal.clear();
+}
+
+void destroyRemovedEvents(midiTrack& songTrack) {
+    for (anyEvent* e : songTrack.removedEvents) delete e;
+    songTrack.removedEvents.clear();
 }
 
 /// The reset messages reading took out go back in front: GM first, then GS or else XG.
@@ -79,6 +84,7 @@ void midiSong::write(ByteSink& out) {
     appendBigEndian(out, merged ? 1 : static_cast<std::uint32_t>(tracks.size()) & 0xFFFFu, 2);
     appendBigEndian(out, division, 2);
 
+    for (auto& t : tracks) destroyRemovedEvents(*t);
     if (merged) {
         midiTrack all(this, 0);
         appendResetMessages(*this, all);
