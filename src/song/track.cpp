@@ -150,6 +150,9 @@ void midiTrack::expandDurations() {
         auto* off = new NoteOnEvent(static_cast<std::int32_t>(std::clamp<std::int64_t>(endAt, 0, INT32_MAX)),
                                     channel(*note));
         off->key = note->key;
+        // The note-off belongs to the list that holds it, so that clearing a played work list
+        // with `releaseOwnedEvents` reclaims it.
+        off->sourceTrack = -1;
         setMeasurePosition(*off);
         events.push_back(off);
         if (off->tick > endTick) endTick = off->tick;

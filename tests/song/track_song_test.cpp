@@ -128,6 +128,20 @@ TEST(Expand, NoteOffsComeBackSortedAfterSameTickNoteOns) {
     EXPECT_EQ(t.durationOf(0), 480);
 }
 
+TEST(Expand, ClearingAnExpandedWorkListReclaimsItsNoteOffs) {
+    RawTrack song;
+    NoteOnEvent* note = song.on(0, 60);
+    note->duration = 100;
+    midiTrack work(&song.song, 0);
+    work.add(note);
+    work.expandDurations();
+    ASSERT_EQ(work.count(), 2);
+    EXPECT_EQ(work.item(1)->sourceTrack, -1);
+    work.releaseOwnedEvents();  // the note stays its track's; the note-off goes (LeakSanitizer checks)
+    EXPECT_EQ(work.count(), 0);
+    EXPECT_EQ(song.track.item(0), note);
+}
+
 std::unique_ptr<timeBeatEvent> timeSignature(std::int32_t tick, int numerator, int exponent) {
     auto ts = std::make_unique<timeBeatEvent>(tick);
     ts->data = {static_cast<std::uint8_t>(numerator), static_cast<std::uint8_t>(exponent), 24, 8};

@@ -1,0 +1,316 @@
+#include "playback/sequencer.h"
+
+#include <utility>
+
+#include "playback/event_message.h"
+#include "playback/message_sink.h"
+#include "playback/midi_device.h"
+#include "playback/midi_output.h"
+#include "playback/timer_service.h"
+#include "song/events.h"
+#include "song/track.h"
+
+namespace qz {
+
+namespace {
+
+constexpr auto kSameCallbackWindow = std::chrono::milliseconds(1);
+constexpr std::int32_t kLargestTempo = 16777215;
+const char* const kTimerError = "Timer Error";
+
+/// Index of the first event at or after `index`, skipping empty slots; the count when none.
+int firstEventFrom(const midiTrack& list, int index) {
+    const int count = list.count();
+    while (index < count && list.item(index) == nullptr) ++index;
+    return index;
+}
+
+std::chrono::microseconds micros(std::int64_t value) {
+    return std::chrono::microseconds(value);
+}
+
+}  // namespace
+
+Sequencer::Sequencer(MidiDevice& device, TimerService& timers, MessageSink& messages)
+    : device_(device), timers_(timers), messages_(messages) {}
+
+Sequencer::~Sequencer() {
+    cancelRun();
+}
+
+void Sequencer::Start(midiTrack* list, bool repeat, bool resume) {
+    Notices notices;
+    std::uint32_t previous = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        passes_ = 0;
+        if (list == nullptr || list->count() == 0 || !device_.isOpen())
+            return;
+        // Callers start only while nothing plays; should a chain still run, it ends here, so that
+        // never more than one timer is armed.
+        previous = retireRunLocked();
+        repeatMode_ = repeat;
+        if (!resume) {
+            playPosition_ = 0;
+            list->expandDurations();
+        } else if (atEnd(*list)) {
+            // A single-pass song that ended by itself has no next group: resuming plays it again.
+            playPosition_ = 0;
+        }
+        if (atEnd(*list))
+            return;  // nothing but empty slots
+        const auto now = Clock::now();
+        origin_ = now;
+        clock_.anchor(nextTick(*list), 0, currentTempo_, playDivision(*list));
+        const std::int32_t sent = sendGroup(*list, notices);
+        if (!atEnd(*list)) {
+            retempoAfter(*list, sent);
+            const auto due = origin_ + micros(clock_.due(nextTick(*list)));
+            // The first timer is never armed for less than a millisecond.
+            const std::uint32_t id = armTimer(list, std::max(due, now + kSameCallbackWindow));
+            if (id == 0) {
+                notices.push_back({Notice::Message, 0, kTimerError});
+            } else {
+                timerId_ = id;
+                playing_ = true;
+            }
+        }
+    }
+    if (previous != 0)
+        timers_.killEvent(previous);
+    deliver(notices);
+}
+
+void Sequencer::Stop() {
+    if (!device_.isOpen())
+        return;
+    cancelRun();
+    SilenceAll();
+}
+
+int Sequencer::SetTempo(std::int32_t tempo) {
+    if (tempo < 1 || tempo > kLargestTempo)
+        return -1;
+    currentTempo_ = tempo;
+    return 0;
+}
+
+void Sequencer::SendEvent(const anyEvent& e) {
+    Notices notices;
+    {
+        const std::lock_guard lock(mutex_);
+        sendEventLocked(e, notices);
+    }
+    deliver(notices);
+}
+
+void Sequencer::SilenceAll() {
+    for (std::uint8_t channel = 0; channel < 16; ++channel) {
+        device_.sendShort(packShortMessage(0xB0 | channel, 120, 0));
+        device_.sendShort(packShortMessage(0xB0 | channel, 121, 0));
+    }
+}
+
+void Sequencer::setOnSongEnd(SongEndHook hook) {
+    const std::lock_guard lock(hooksMutex_);
+    onSongEnd_ = std::move(hook);
+}
+
+void Sequencer::setOnRepeat(RepeatHook hook) {
+    const std::lock_guard lock(hooksMutex_);
+    onRepeat_ = std::move(hook);
+}
+
+void Sequencer::setOnTempo(TempoHook hook) {
+    const std::lock_guard lock(hooksMutex_);
+    onTempo_ = std::move(hook);
+}
+
+Sequencer::Clock::time_point Sequencer::startedAt() const {
+    const std::lock_guard lock(mutex_);
+    return origin_;
+}
+
+Sequencer::Clock::time_point Sequencer::dueTime(std::int32_t tick) const {
+    const std::lock_guard lock(mutex_);
+    return origin_ + micros(clock_.due(tick));
+}
+
+void Sequencer::TimerCallback(midiTrack* list, std::uint64_t run) {
+    Notices notices;
+    {
+        const std::lock_guard lock(mutex_);
+        if (run != run_)
+            return;
+        ++callbacksActive_;
+        timerId_ = 0;
+        if (atEnd(*list)) {
+            SilenceAll();
+            playing_ = false;
+            notices.push_back({Notice::SongEnd, 0, {}});
+        } else {
+            playDueGroups(list, notices);
+        }
+    }
+    deliver(notices);
+    // Notified under the lock: once a waiting `Stop` or destructor sees the count reach 0, this
+    // callback no longer touches the sequencer.
+    const std::lock_guard lock(mutex_);
+    --callbacksActive_;
+    idle_.notify_all();
+}
+
+void Sequencer::playDueGroups(midiTrack* list, Notices& notices) {
+    for (;;) {
+        std::int32_t sent = sendGroup(*list, notices);
+        if (atEnd(*list)) {
+            if (!repeatMode_) {
+                playing_ = false;
+                notices.push_back({Notice::SongEnd, 0, {}});
+                return;
+            }
+            const auto first = rewindForRepeat(list, sent, notices);
+            if (!first)
+                return;
+            sent = *first;
+        }
+        retempoAfter(*list, sent);
+        const auto due = origin_ + micros(clock_.due(nextTick(*list)));
+        if (due - Clock::now() <= kSameCallbackWindow)
+            continue;
+        const std::uint32_t id = armTimer(list, due);
+        if (id == 0) {
+            // Playback halts here with `Playing` still true, until `Stop` clears it.
+            notices.push_back({Notice::Message, 0, kTimerError});
+        }
+        timerId_ = id;
+        return;
+    }
+}
+
+std::optional<std::int32_t> Sequencer::rewindForRepeat(midiTrack* list, std::int32_t lastTick,
+                                                       Notices& notices) {
+    notices.push_back({Notice::Repeat, passes_.load(), {}});
+    // The next pass starts where the last group was due, without a pause after it, so repeating
+    // adds no drift either.
+    const std::int64_t lastDue = clock_.due(lastTick);
+    playPosition_ = 0;
+    list->expandDurations();
+    clock_.anchor(nextTick(*list), lastDue, currentTempo_, playDivision(*list));
+    const std::int32_t sent = sendGroup(*list, notices);
+    passes_ = 1;
+    if (atEnd(*list))
+        return std::nullopt;
+    return sent;
+}
+
+std::uint32_t Sequencer::armTimer(midiTrack* list, Clock::time_point deadline) {
+    const std::uint64_t run = run_;
+    return timers_.setEvent(deadline, [this, list, run] { TimerCallback(list, run); });
+}
+
+std::int32_t Sequencer::sendGroup(const midiTrack& list, Notices& notices) {
+    const int count = list.count();
+    int position = firstEventFrom(list, playPosition_);
+    const std::int32_t tick = list.item(position)->tick;
+    for (; position < count; ++position) {
+        const anyEvent* e = list.item(position);
+        if (e == nullptr)
+            continue;
+        if (e->tick != tick)
+            break;
+        sendEventLocked(*e, notices);
+    }
+    playPosition_ = position;
+    return tick;
+}
+
+void Sequencer::sendEventLocked(const anyEvent& e, Notices& notices) {
+    EventMessage m = eventMessage(e);
+    switch (m.kind) {
+        case EventMessage::Short:
+            // Short sends are not checked: a lost note is not worth stopping the song for.
+            device_.sendShort(m.shortMessage);
+            break;
+        case EventMessage::Sysex:
+            if (const int result = device_.sendLong(m.bytes); result != kMidiOk) {
+                notices.push_back({Notice::Message, 0, midiErrorText(result)});
+            }
+            break;
+        case EventMessage::Tempo:
+            currentTempo_ = m.tempo;
+            notices.push_back({Notice::Tempo, m.tempo, {}});
+            break;
+        case EventMessage::Nothing:
+            break;
+    }
+}
+
+bool Sequencer::atEnd(const midiTrack& list) const {
+    return firstEventFrom(list, playPosition_) >= list.count();
+}
+
+std::int32_t Sequencer::nextTick(const midiTrack& list) const {
+    return list.item(firstEventFrom(list, playPosition_))->tick;
+}
+
+void Sequencer::retempoAfter(const midiTrack& list, std::int32_t tick) {
+    const std::int32_t tempo = currentTempo_;
+    if (tempo != clock_.tempo())
+        clock_.anchor(tick, clock_.due(tick), tempo, playDivision(list));
+}
+
+std::uint32_t Sequencer::retireRunLocked() {
+    ++run_;
+    playing_ = false;
+    return std::exchange(timerId_, 0);
+}
+
+void Sequencer::cancelRun() {
+    std::uint32_t pending = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        pending = retireRunLocked();
+    }
+    if (pending != 0)
+        timers_.killEvent(pending);
+    // A hook that stops the song runs inside a callback, which cannot wait for itself.
+    if (timers_.onTimerThread())
+        return;
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return callbacksActive_ == 0; });
+}
+
+void Sequencer::deliver(const Notices& notices) {
+    for (const Notice& notice : notices) {
+        if (notice.kind == Notice::Message) {
+            messages_.showMessage(notice.text);
+            continue;
+        }
+        std::unique_lock lock(hooksMutex_);
+        switch (notice.kind) {
+            case Notice::SongEnd:
+                if (auto hook = onSongEnd_) {
+                    lock.unlock();
+                    hook();
+                }
+                break;
+            case Notice::Repeat:
+                if (auto hook = onRepeat_) {
+                    lock.unlock();
+                    hook(notice.value);
+                }
+                break;
+            case Notice::Tempo:
+                if (auto hook = onTempo_) {
+                    lock.unlock();
+                    hook(notice.value);
+                }
+                break;
+            case Notice::Message:
+                break;
+        }
+    }
+}
+
+}  // namespace qz

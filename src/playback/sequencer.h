@@ -1,0 +1,133 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "playback/group_clock.h"
+
+namespace qz {
+
+class anyEvent;
+class midiTrack;
+class MidiDevice;
+class MessageSink;
+class TimerService;
+
+/// Plays a play list through the open output: each group of events that share a tick is sent
+/// whole at its due time by a chain of one-shot timers, and the list either starts again from the
+/// top (repeat mode) or reports its end.
+///
+/// `Start`, `Stop`, `SetTempo` and the queries run on the window thread; the timer callbacks run on
+/// the timer thread. The hooks and the message sink are called on the timer thread while a song
+/// plays, never with the sequencer's lock held; they must not wait for the window thread.
+class Sequencer {
+  public:
+    using Clock = std::chrono::steady_clock;
+    using SongEndHook = std::function<void()>;
+    /// Takes the number of passes finished before this one (`PassCount` at the end of the pass).
+    using RepeatHook = std::function<void(int)>;
+    /// Takes the new tempo in microseconds per quarter note.
+    using TempoHook = std::function<void(std::int32_t)>;
+
+    /// The device, the timer service and the sink must outlive the sequencer.
+    Sequencer(MidiDevice& device, TimerService& timers, MessageSink& messages);
+    /// Cancels the timer chain and waits for a running callback; sends nothing.
+    ~Sequencer();
+    Sequencer(const Sequencer&) = delete;
+    Sequencer& operator=(const Sequencer&) = delete;
+
+    /// Starts `list` (or resumes it from the first unsent group), sending its first group at once.
+    /// Does nothing when the list is empty or no device is open. The list must not change and must
+    /// outlive the playback, until `IsPlaying` is false or `Stop` has returned.
+    void Start(midiTrack* list, bool repeat, bool resume);
+    /// Ends playback at once and silences the device; does nothing when no device is open. When it
+    /// returns no callback is running or will run, and the stopped song never calls `OnSongEnd`.
+    /// The position is kept for a resuming `Start`.
+    void Stop();
+    bool IsPlaying() const { return playing_.load(); }
+    /// 0 for 1 up to 16777215 microseconds per quarter note; -1 and no change otherwise. A new
+    /// tempo takes effect from the next delay on.
+    int SetTempo(std::int32_t tempo);
+    /// 0 during the first pass after a start, 1 during every later pass.
+    int PassCount() const { return passes_.load(); }
+    /// Sends one event (a set-tempo meta event changes the tempo instead and calls `OnTempo`).
+    void SendEvent(const anyEvent& e);
+    /// All Sound Off and Reset All Controllers on each of the sixteen channels.
+    void SilenceAll();
+
+    void setOnSongEnd(SongEndHook hook);
+    void setOnRepeat(RepeatHook hook);
+    void setOnTempo(TempoHook hook);
+
+    /// Index in the play list of the next event to send.
+    int PlayPosition() const { return playPosition_.load(); }
+    std::int32_t CurrentTempo() const { return currentTempo_.load(); }
+    /// When the group the last `Start` sent first was due: the origin of the due times.
+    Clock::time_point startedAt() const;
+    /// The time group `tick` of the current run is due at (the tempo in force since the last
+    /// change); for measuring lateness.
+    Clock::time_point dueTime(std::int32_t tick) const;
+
+  private:
+    /// Hook calls and messages collected under the lock and delivered after it is released, in
+    /// the order they arose.
+    struct Notice {
+        enum Kind { SongEnd, Repeat, Tempo, Message };
+        Kind kind;
+        std::int32_t value = 0;
+        std::string text;
+    };
+    using Notices = std::vector<Notice>;
+
+    void TimerCallback(midiTrack* list, std::uint64_t run);
+    /// Sends groups from the current position until one lies more than 1 ms ahead, then arms the
+    /// timer for it; at the end of the list ends the song or, in repeat mode, starts it again.
+    void playDueGroups(midiTrack* list, Notices& notices);
+    /// Rewinds to the top and sends the first group at once; its tick, or none when that group
+    /// was the whole list.
+    std::optional<std::int32_t> rewindForRepeat(midiTrack* list, std::int32_t lastTick,
+                                                Notices& notices);
+    std::uint32_t armTimer(midiTrack* list, Clock::time_point deadline);
+    /// Sends the group at the position and moves past it; returns its tick.
+    std::int32_t sendGroup(const midiTrack& list, Notices& notices);
+    void sendEventLocked(const anyEvent& e, Notices& notices);
+    bool atEnd(const midiTrack& list) const;
+    std::int32_t nextTick(const midiTrack& list) const;
+    void retempoAfter(const midiTrack& list, std::int32_t tick);
+    /// Ends the current run: its callbacks do nothing from now on. Returns the pending timer.
+    std::uint32_t retireRunLocked();
+    void cancelRun();
+    void deliver(const Notices& notices);
+
+    MidiDevice& device_;
+    TimerService& timers_;
+    MessageSink& messages_;
+
+    std::atomic<int> playPosition_{0};
+    std::atomic<bool> playing_{false};
+    std::atomic<std::int32_t> currentTempo_{0};
+    std::atomic<int> passes_{0};
+
+    mutable std::mutex mutex_;  // guards everything below and serialises sending
+    bool repeatMode_ = false;
+    std::uint32_t timerId_ = 0;  // the armed timer, 0 for none
+    std::uint64_t run_ = 0;      // a callback of an older run does nothing
+    int callbacksActive_ = 0;    // callbacks between entry and the end of their deliveries
+    std::condition_variable idle_;
+    Clock::time_point origin_{};
+    GroupClock clock_;
+
+    mutable std::mutex hooksMutex_;
+    SongEndHook onSongEnd_;
+    RepeatHook onRepeat_;
+    TempoHook onTempo_;
+};
+
+}  // namespace qz

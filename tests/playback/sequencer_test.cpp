@@ -1,0 +1,393 @@
+#include "playback/sequencer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "playback/offline_render.h"
+#include "playback_support.h"
+
+namespace qz {
+namespace {
+
+using namespace std::chrono_literals;
+using test::bytes;
+using test::CaptureRig;
+using test::silenceBytes;
+using test::TestList;
+using Messages = std::vector<std::vector<std::uint8_t>>;
+
+/// Signals the end of a song once.
+struct SongEnd {
+    std::promise<void> promise;
+    std::atomic<int> calls{0};
+    void hook(Sequencer& s) {
+        s.setOnSongEnd([this] {
+            if (calls++ == 0)
+                promise.set_value();
+        });
+    }
+    bool wait() { return promise.get_future().wait_for(5s) == std::future_status::ready; }
+};
+
+TEST(SendEvent, SendsEachKindOfEventAsItsMessage) {
+    struct Case {
+        const char* name;
+        anyEvent* event;
+        std::vector<std::vector<std::uint8_t>> expected;
+    };
+    auto* noteOn = new NoteOnEvent(0, 3);
+    noteOn->key = 60;
+    noteOn->velocity = 100;
+    auto* silentNoteOn = new NoteOnEvent(0, 0);
+    silentNoteOn->key = 61;
+    auto* noteOff = new NoteOffEvent(0, 1);
+    noteOff->status = 0x81;
+    noteOff->key = 62;
+    noteOff->velocity = 64;
+    auto* control = new ControlChangeEvent(0, 15);
+    control->controller = 91;
+    control->value = 40;
+    auto* program = new ProgramChangeEvent(0, 2);
+    program->program = 10;
+    auto* centre = new PitchBendEvent(0, 0);
+    auto* bend = new PitchBendEvent(0, 4);
+    bend->bend = 0x3FFF;
+    auto* pressure = new ChannelAfterTouchEvent(0, 0);
+    auto* polyPressure = new PolyAfterEvent(0, 0);
+    polyPressure->status = 0xA0;
+    auto* sysex = new sysexEvent(0, 0xF0, 0);
+    sysex->bytes = {0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    auto* name = new trackNameEvent(0);
+    const std::vector<Case> cases{
+        {"note on", noteOn, {bytes("93 3C 64")}},
+        {"note on of velocity 0 goes out unchanged", silentNoteOn, {bytes("90 3D 00")}},
+        {"note off", noteOff, {bytes("81 3E 40")}},
+        {"control change", control, {bytes("BF 5B 28")}},
+        {"program change has one data byte", program, {bytes("C2 0A")}},
+        {"pitch bend centre", centre, {bytes("E0 00 40")}},
+        {"pitch bend top", bend, {bytes("E4 7F 7F")}},
+        {"channel pressure is not sent", pressure, {}},
+        {"poly pressure is not sent", polyPressure, {}},
+        {"system exclusive as one long message", sysex, {bytes("F0 7E 7F 09 01 F7")}},
+        {"other meta events are not sent", name, {}},
+    };
+    for (const Case& c : cases) {
+        CaptureRig rig;
+        rig.sequencer.SendEvent(*c.event);
+        EXPECT_EQ(rig.sentBytes(), c.expected) << c.name;
+        EXPECT_TRUE(rig.sink.messages().empty()) << c.name;
+        delete c.event;
+    }
+}
+
+TEST(SendEvent, TempoEventSetsTheTempoAndCallsOnTempo) {
+    CaptureRig rig;
+    std::vector<std::int32_t> seen;
+    rig.sequencer.setOnTempo([&](std::int32_t t) { seen.push_back(t); });
+    const TempoEvent tempo(0, 400000);
+    rig.sequencer.SendEvent(tempo);
+    const TempoEvent empty(0);  // no data: the default tempo
+    rig.sequencer.SendEvent(empty);
+    EXPECT_EQ(seen, (std::vector<std::int32_t>{400000, 500000}));
+    EXPECT_EQ(rig.sequencer.CurrentTempo(), 500000);
+    EXPECT_TRUE(rig.sentBytes().empty());
+}
+
+TEST(SendEvent, FailedSystemExclusiveShowsTheErrorText) {
+    CaptureRig rig;
+    rig.device.CloseDevice();
+    sysexEvent sysex(0, 0xF0, 0);
+    sysex.bytes = {0x7E, 0xF7};
+    rig.sequencer.SendEvent(sysex);
+    EXPECT_EQ(rig.sink.messages(), std::vector<std::string>{midiErrorText(kMidiNotOpen)});
+}
+
+TEST(Sequencer, SetTempoTakesOneTo24BitMaximum) {
+    CaptureRig rig;
+    const std::vector<std::pair<std::int32_t, int>> cases{
+        {1, 0}, {16777215, 0}, {0, -1}, {16777216, -1}, {-500000, -1}};
+    for (const auto& [tempo, result] : cases) {
+        ASSERT_EQ(rig.sequencer.SetTempo(500000), 0);
+        EXPECT_EQ(rig.sequencer.SetTempo(tempo), result) << tempo;
+        EXPECT_EQ(rig.sequencer.CurrentTempo(), result == 0 ? tempo : 500000) << tempo;
+    }
+}
+
+TEST(Sequencer, SilenceAllSendsSoundOffAndResetOnEveryChannel) {
+    CaptureRig rig;
+    rig.sequencer.SilenceAll();
+    EXPECT_EQ(rig.sentBytes(), silenceBytes());
+}
+
+TEST(Sequencer, StartDoesNothingWithoutDeviceOrEvents) {
+    CaptureRig rig;
+    TestList empty;
+    rig.sequencer.Start(&empty.list, false, false);
+    EXPECT_FALSE(rig.sequencer.IsPlaying());
+
+    TestList song;
+    song.note(0, 0, 60, 100, 480);
+    song.note(480, 0, 62, 100, 480);
+    rig.device.CloseDevice();
+    rig.sequencer.Start(&song.list, false, false);
+    EXPECT_FALSE(rig.sequencer.IsPlaying());
+    EXPECT_TRUE(rig.sentBytes().empty());
+    EXPECT_TRUE(song.list.resolved) << "the durations must not have been expanded";
+}
+
+TEST(Sequencer, ListOfOneTickIsSentWholeByStart) {
+    CaptureRig rig;
+    SongEnd end;
+    end.hook(rig.sequencer);
+    TestList setup;
+    for (int channel = 0; channel < 3; ++channel) {
+        setup.program(0, channel, 10);
+        setup.control(0, channel, 91, 40);
+    }
+    rig.sequencer.Start(&setup.list, false, false);
+    EXPECT_FALSE(rig.sequencer.IsPlaying());
+    EXPECT_EQ(rig.sentBytes(), (Messages{bytes("C0 0A"), bytes("B0 5B 28"), bytes("C1 0A"),
+                                         bytes("B1 5B 28"), bytes("C2 0A"), bytes("B2 5B 28")}));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(end.calls, 0);
+}
+
+TEST(Sequencer, SinglePassSendsEveryGroupInOrderNotBeforeItsDueTimeThenEnds) {
+    CaptureRig rig;
+    SongEnd end;
+    bool playingAtEnd = true;
+    rig.sequencer.setOnSongEnd([&] {
+        playingAtEnd = rig.sequencer.IsPlaying();
+        end.promise.set_value();
+    });
+    TestList song;
+    song.note(0, 0, 60, 100, 240);
+    song.note(0, 1, 48, 90, 480);
+    song.note(480, 0, 64, 100, 240);
+    song.note(960, 0, 67, 100, 100);
+    ASSERT_EQ(rig.sequencer.SetTempo(50000), 0);  // 104 microseconds a tick
+    rig.sequencer.Start(&song.list, false, false);
+    EXPECT_TRUE(rig.sequencer.IsPlaying());
+    ASSERT_TRUE(end.wait());
+    EXPECT_FALSE(playingAtEnd);
+    EXPECT_EQ(rig.sentBytes(), (Messages{bytes("90 3C 64"), bytes("91 30 5A"), bytes("90 3C 00"),
+                                         bytes("90 40 64"), bytes("91 30 00"), bytes("90 40 00"),
+                                         bytes("90 43 64"), bytes("90 43 00")}));
+    const std::vector<std::int32_t> ticks{0, 0, 240, 480, 480, 720, 960, 1060};
+    const auto messages = rig.log->messages();
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        EXPECT_GE(messages[i].time, rig.sequencer.dueTime(ticks[i]) - 1ms) << "message " << i;
+    }
+    EXPECT_EQ(rig.sequencer.PassCount(), 0);
+}
+
+TEST(Sequencer, TempoBelowTheDivisionSendsEverythingAtOnce) {
+    CaptureRig rig;  // the tempo is still 0
+    SongEnd end;
+    end.hook(rig.sequencer);
+    TestList song;
+    for (int i = 0; i < 5; ++i) song.note(i * 100000, 0, 60 + i, 100, 1000);
+    rig.sequencer.Start(&song.list, false, false);
+    ASSERT_TRUE(end.wait());
+    EXPECT_EQ(rig.sentBytes().size(), 10u);
+}
+
+TEST(Sequencer, EmptySlotsAreSkipped) {
+    CaptureRig rig;
+    SongEnd end;
+    end.hook(rig.sequencer);
+    TestList song;
+    song.control(0, 0, 7, 100);
+    song.control(10, 0, 7, 90);
+    song.list.resolved = false;  // as after an earlier pass: nothing is added and nothing packed
+    song.list.events.insert(song.list.events.begin(), nullptr);
+    song.list.events.insert(song.list.events.begin() + 2, nullptr);
+    song.list.events.push_back(nullptr);
+    ASSERT_EQ(rig.sequencer.SetTempo(48000), 0);
+    rig.sequencer.Start(&song.list, false, false);
+    ASSERT_TRUE(end.wait());
+    EXPECT_EQ(rig.sentBytes(), (Messages{bytes("B0 07 64"), bytes("B0 07 5A")}));
+
+    TestList hollow;
+    hollow.list.events = {nullptr, nullptr};
+    rig.sequencer.Start(&hollow.list, false, false);
+    EXPECT_FALSE(rig.sequencer.IsPlaying());
+    EXPECT_EQ(rig.log->size(), 2u);
+}
+
+TEST(Sequencer, RepeatModeStartsEachPassRightAfterTheLastGroup) {
+    CaptureRig rig;
+    TestList song;
+    song.control(0, 0, 7, 1);
+    song.control(480, 0, 7, 2);
+    song.control(960, 0, 7, 3);
+    std::mutex mutex;
+    std::vector<int> passes;
+    std::vector<std::size_t> sentAtRepeat;
+    std::promise<void> twice;
+    rig.sequencer.setOnRepeat([&](int pass) {
+        const std::lock_guard lock(mutex);
+        passes.push_back(pass);
+        sentAtRepeat.push_back(rig.log->size());
+        if (passes.size() == 2)
+            twice.set_value();
+    });
+    ASSERT_EQ(rig.sequencer.SetTempo(20000), 0);  // 41 microseconds a tick: 20 ms a group
+    rig.sequencer.Start(&song.list, true, false);
+    EXPECT_EQ(rig.sequencer.PassCount(), 0);
+    ASSERT_EQ(twice.get_future().wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(rig.sequencer.PassCount(), 1);
+    rig.sequencer.Stop();
+    const std::lock_guard lock(mutex);
+    EXPECT_EQ(passes, (std::vector<int>{0, 1}));
+    // The callback that sent a pass's last group has also sent the next pass's first.
+    EXPECT_EQ(sentAtRepeat, (std::vector<std::size_t>{4, 7}));
+    const auto sent = rig.sentBytes();
+    EXPECT_EQ(Messages(sent.begin(), sent.begin() + 7),
+              (Messages{bytes("B0 07 01"), bytes("B0 07 02"), bytes("B0 07 03"), bytes("B0 07 01"),
+                        bytes("B0 07 02"), bytes("B0 07 03"), bytes("B0 07 01")}));
+    EXPECT_FALSE(rig.sequencer.IsPlaying());
+}
+
+TEST(Sequencer, StopIsFinalAndNeverReportsTheEndOfTheSong) {
+    CaptureRig rig;
+    SongEnd end;
+    end.hook(rig.sequencer);
+    TestList song;
+    for (int i = 0; i < 64; ++i) song.note(i * 10, i % 16, 40 + i, 100, 5);
+    ASSERT_EQ(rig.sequencer.SetTempo(48000), 0);  // a group every millisecond
+    for (int round = 0; round < 20; ++round) {
+        rig.log->clear();
+        rig.sequencer.Start(&song.list, round % 2 == 0, false);
+        std::this_thread::sleep_for(std::chrono::microseconds(500 * round));
+        rig.sequencer.Stop();
+        EXPECT_FALSE(rig.sequencer.IsPlaying());
+        const auto sent = rig.sentBytes();
+        ASSERT_GE(sent.size(), 32u);
+        EXPECT_EQ(Messages(sent.end() - 32, sent.end()), silenceBytes()) << "round " << round;
+        std::this_thread::sleep_for(5ms);
+        EXPECT_EQ(rig.log->size(), sent.size()) << "sent after Stop returned, round " << round;
+    }
+    EXPECT_EQ(end.calls, 0);
+}
+
+TEST(Sequencer, HookMayStopThePlaybackItIsCalledFrom) {
+    CaptureRig rig;
+    TestList song;
+    song.control(0, 0, 7, 1);
+    song.control(48, 0, 7, 2);
+    std::promise<void> stopped;
+    rig.sequencer.setOnRepeat([&](int) {
+        rig.sequencer.Stop();
+        stopped.set_value();
+    });
+    ASSERT_EQ(rig.sequencer.SetTempo(48000), 0);
+    rig.sequencer.Start(&song.list, true, false);
+    ASSERT_EQ(stopped.get_future().wait_for(5s), std::future_status::ready);
+    EXPECT_FALSE(rig.sequencer.IsPlaying());
+    const std::size_t sent = rig.log->size();
+    std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(rig.log->size(), sent);
+}
+
+TEST(Sequencer, ResumeContinuesWithTheFirstUnsentGroup) {
+    CaptureRig rig;
+    TestList song;
+    for (int i = 0; i < 12; ++i) song.control(i * 480, 0, 7, i);
+    ASSERT_EQ(rig.sequencer.SetTempo(20000), 0);  // 20 ms a group
+    rig.sequencer.Start(&song.list, false, false);
+    std::this_thread::sleep_for(70ms);
+    rig.sequencer.Stop();
+    const int position = rig.sequencer.PlayPosition();
+    ASSERT_GT(position, 0);
+    ASSERT_LT(position, 12);
+    SongEnd end;
+    end.hook(rig.sequencer);
+    rig.sequencer.Start(&song.list, false, true);
+    ASSERT_TRUE(end.wait());
+    std::vector<int> values;
+    for (const auto& m : rig.sentBytes()) {
+        if (m[1] == 7)
+            values.push_back(m[2]);
+    }
+    std::vector<int> expected(12);
+    for (int i = 0; i < 12; ++i) expected[static_cast<std::size_t>(i)] = i;
+    EXPECT_EQ(values, expected);
+}
+
+TEST(Sequencer, ResumingAfterTheEndPlaysFromTheTop) {
+    CaptureRig rig;
+    TestList song;
+    song.control(0, 0, 7, 1);
+    song.control(48, 0, 7, 2);
+    ASSERT_EQ(rig.sequencer.SetTempo(48000), 0);
+    SongEnd first;
+    first.hook(rig.sequencer);
+    rig.sequencer.Start(&song.list, false, false);
+    ASSERT_TRUE(first.wait());
+    SongEnd second;
+    second.hook(rig.sequencer);
+    rig.sequencer.Start(&song.list, false, true);
+    ASSERT_TRUE(second.wait());
+    EXPECT_EQ(rig.sentBytes(), (Messages{bytes("B0 07 01"), bytes("B0 07 02"), bytes("B0 07 01"),
+                                         bytes("B0 07 02")}));
+}
+
+TEST(Sequencer, RefusedTimerShowsTimerErrorAndDoesNotPlay) {
+    CaptureRig rig;
+    TestList song;
+    song.control(0, 0, 7, 1);
+    song.control(480, 0, 7, 2);
+    rig.timers.shutdown();
+    rig.sequencer.Start(&song.list, false, false);
+    EXPECT_FALSE(rig.sequencer.IsPlaying());
+    EXPECT_EQ(rig.sentBytes(), Messages{bytes("B0 07 01")});
+    EXPECT_EQ(rig.sink.messages(), std::vector<std::string>{"Timer Error"});
+}
+
+TEST(Sequencer, StopWithNoDeviceOpenChangesNothing) {
+    TestList song;  // outlives the playback that goes on
+    CaptureRig rig;
+    song.control(0, 0, 7, 1);
+    song.control(480, 0, 7, 2);
+    ASSERT_EQ(rig.sequencer.SetTempo(500000), 0);
+    rig.sequencer.Start(&song.list, false, false);
+    rig.device.CloseDevice();
+    rig.sequencer.Stop();
+    EXPECT_TRUE(rig.sequencer.IsPlaying());
+}
+
+TEST(GroupSchedule, DueTimesCountFromWhereTheTempoTookEffect) {
+    TestList song;
+    song.control(0, 0, 7, 1);
+    song.control(480, 0, 7, 2);
+    song.tempo(480, 250000);
+    song.control(960, 0, 7, 3);
+    song.control(960, 1, 7, 3);
+    song.control(961, 0, 7, 4);
+    const auto groups = scheduleGroups(song.list, 500000);
+    ASSERT_EQ(groups.size(), 4u);
+    EXPECT_EQ(groups[0].dueMicros, 0);
+    EXPECT_EQ(groups[1].dueMicros, 480 * 1041);  // 500000 / 480 truncated
+    EXPECT_EQ(groups[1].events.size(), 2u);
+    EXPECT_EQ(groups[2].dueMicros, 480 * 1041 + 480 * 520);  // from the tempo event's group on
+    EXPECT_EQ(groups[2].events.size(), 2u);
+    EXPECT_EQ(groups[3].dueMicros, 480 * 1041 + 481 * 520);
+}
+
+TEST(GroupSchedule, DivisionOfZeroPlaysAs480AndSlowTicksAsNone) {
+    TestList zero(0);
+    zero.control(0, 0, 7, 1);
+    zero.control(480, 0, 7, 2);
+    EXPECT_EQ(scheduleGroups(zero.list, 500000).back().dueMicros, 480 * 1041);
+    TestList fine(960);
+    fine.control(0, 0, 7, 1);
+    fine.control(5000, 0, 7, 2);
+    EXPECT_EQ(scheduleGroups(fine.list, 959).back().dueMicros, 0);
+}
+
+}  // namespace
+}  // namespace qz

@@ -1,0 +1,301 @@
+// Playback through real servers that scripts/test-servers starts: the built-in synthesizer heard
+// through a PulseAudio null sink, and the MIDI bytes a JACK server's port receives.
+
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "playback/midi_device.h"
+#include "playback/offline_render.h"
+#include "playback/sequencer.h"
+#include "playback/synth_output.h"
+#include "playback/timer_service.h"
+#include "playback_support.h"
+
+extern char** environ;
+
+namespace qz {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::TestList;
+using Clock = std::chrono::steady_clock;
+
+/// The set-up sequence of one channel: the music box, no chorus, little reverb.
+void setupSequence(TestList& setup) {
+    setup.program(0, 0, 10);
+    setup.control(0, 0, 91, 0);
+    setup.control(0, 0, 93, 0);
+}
+
+/// Plays `list` once from the start and waits for its end.
+bool playOnce(Sequencer& sequencer, midiTrack& list) {
+    std::promise<void> ended;
+    sequencer.setOnSongEnd([&] { ended.set_value(); });
+    sequencer.Start(&list, false, false);
+    if (!sequencer.IsPlaying())
+        return true;  // a list of one tick is sent by Start alone
+    const bool done = ended.get_future().wait_for(30s) == std::future_status::ready;
+    sequencer.setOnSongEnd(nullptr);
+    return done;
+}
+
+/// A `parec` recording of the null sink's monitor, running until destroyed.
+class MonitorRecording {
+  public:
+    MonitorRecording(const std::string& sink, const fs::path& file) {
+        const std::string device = "--device=" + sink + ".monitor";
+        const std::string path = file.string();
+        std::array<const char*, 9> argv{
+            "parec",        device.c_str(),      "--raw",      "--format=s16le", "--rate=44100",
+            "--channels=1", "--latency-msec=10", path.c_str(), nullptr};
+        if (posix_spawnp(&pid_, "parec", nullptr, nullptr, const_cast<char* const*>(argv.data()),
+                         environ) != 0) {
+            pid_ = 0;
+        }
+    }
+    ~MonitorRecording() { stop(); }
+    bool started() const { return pid_ != 0; }
+    /// Waits until the stream runs: a tenth of a second has reached the file. parec is another
+    /// process, so its file is all there is to watch.
+    bool waitForSound(const fs::path& file) const {
+        for (int i = 0; i < 200; ++i) {
+            std::error_code error;
+            if (fs::file_size(file, error) >= 44100 / 10 * 2 && !error)
+                return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+    void stop() {
+        if (pid_ == 0)
+            return;
+        kill(pid_, SIGINT);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = 0;
+    }
+
+  private:
+    pid_t pid_ = 0;
+};
+
+std::vector<std::int16_t> readRaw(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::int16_t> samples;
+    std::int16_t s = 0;
+    while (in.read(reinterpret_cast<char*>(&s), sizeof s)) samples.push_back(s);
+    return samples;
+}
+
+TEST(PulseAudioServer, BuiltInSynthIsHeardWhereThePlayListHasNotes) {
+    if (const std::string why = test::pulseUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    test::RecordingSink sink;
+    TimerService timers;
+    SynthConfig config = defaultSynthConfig();
+    config.audioDrivers = {"pulseaudio"};
+    MidiDevice device(makeSystemMidiOut(config), sink);
+    ASSERT_EQ(device.OpenDevice(0), 0) << midiErrorText(device.OpenDevice(0));
+    Sequencer sequencer(device, timers, sink);
+
+    TestList setup;
+    setupSequence(setup);
+    TestList song;
+    const int keys[] = {72, 79, 76, 84};
+    for (int i = 0; i < 4; ++i) song.note(i * 1440, 0, keys[i], 110, 120);
+
+    const fs::path file =
+        fs::temp_directory_path() / ("qz-monitor-" + std::to_string(getpid()) + ".raw");
+    MonitorRecording recording(test::serverSetting("QZ_PULSE_SINK"), file);
+    ASSERT_TRUE(recording.started()) << "parec could not be started";
+    ASSERT_TRUE(recording.waitForSound(file)) << "parec records nothing";
+    std::this_thread::sleep_for(300ms);  // past the stream's first hiccups
+    ASSERT_TRUE(playOnce(sequencer, setup.list));
+    ASSERT_EQ(sequencer.SetTempo(500000), 0);  // 1440 ticks: 1.5 s
+    ASSERT_TRUE(playOnce(sequencer, song.list));
+    std::this_thread::sleep_for(1500ms);
+    recording.stop();
+    device.CloseDevice();
+    const auto samples = readRaw(file);
+    fs::remove(file);
+
+    EXPECT_TRUE(sink.messages().empty());
+    const auto onsets = test::findOnsets(samples, 1, 44100, 4, 300, 44100 / 10);
+    std::string heard;
+    for (const auto onset : onsets) heard += " " + std::to_string(onset * 1000 / 44100) + " ms";
+    ASSERT_EQ(onsets.size(), 4u) << "a note was not heard, or something else was; onsets at"
+                                 << heard << " of a recording of " << samples.size() * 1000 / 44100
+                                 << " ms";
+    // The audio path adds a fixed latency, so the notes are compared by their distances from the
+    // first: 1.5 s apart, give or take the server's buffering.
+    for (std::size_t i = 1; i < onsets.size(); ++i) {
+        const double seconds = static_cast<double>(onsets[i] - onsets[0]) / 44100.0;
+        EXPECT_NEAR(seconds, 1.4976 * static_cast<double>(i), 0.03) << "note " << i;
+    }
+}
+
+std::int64_t steadyMicros(Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+}
+
+/// A JACK client with one MIDI input port that keeps every event it receives with the time the
+/// cycle that delivered it ran. The process callback takes no lock: it fills slots and
+/// publishes their count.
+class JackCapture {
+  public:
+    struct Event {
+        std::array<std::uint8_t, 8> bytes{};
+        std::size_t size = 0;
+        std::int64_t arrivedMicros = 0;  // when the cycle that delivered it ran, steady clock
+    };
+
+    JackCapture() {
+        client_ = jack_client_open("qz-capture", JackNoStartServer, nullptr);
+        if (client_ == nullptr)
+            return;
+        port_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(client_, &JackCapture::process, this);
+        if (port_ == nullptr || jack_activate(client_) != 0) {
+            jack_client_close(client_);
+            client_ = nullptr;
+        }
+    }
+    ~JackCapture() {
+        if (client_ != nullptr)
+            jack_client_close(client_);
+    }
+    bool ready() const { return client_ != nullptr; }
+    std::string portName() const { return jack_port_name(port_); }
+    std::int64_t periodMicros() const {
+        return std::int64_t{jack_get_buffer_size(client_)} * 1000000 /
+               jack_get_sample_rate(client_);
+    }
+    std::vector<Event> events() const {
+        const std::size_t n = count_.load(std::memory_order_acquire);
+        return {events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(n)};
+    }
+
+  private:
+    static int process(jack_nframes_t frames, void* self) {
+        auto& capture = *static_cast<JackCapture*>(self);
+        void* buffer = jack_port_get_buffer(capture.port_, frames);
+        // JACK's own clock runs from another origin and at another rate (the raw monotonic
+        // clock); the steady clock read here is what the due times are on.
+        const std::int64_t arrived = steadyMicros(Clock::now());
+        const std::uint32_t n = jack_midi_get_event_count(buffer);
+        std::size_t stored = capture.count_.load(std::memory_order_relaxed);
+        for (std::uint32_t i = 0; i < n && stored < capture.events_.size(); ++i) {
+            jack_midi_event_t in;
+            if (jack_midi_event_get(&in, buffer, i) != 0)
+                continue;
+            Event& e = capture.events_[stored++];
+            e.size = std::min(in.size, e.bytes.size());
+            std::copy_n(in.buffer, e.size, e.bytes.begin());
+            e.arrivedMicros = arrived;
+        }
+        capture.count_.store(stored, std::memory_order_release);
+        return 0;
+    }
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* port_ = nullptr;
+    std::array<Event, 1024> events_{};
+    std::atomic<std::size_t> count_{0};
+};
+
+TEST(JackServer, PortReceivesEveryMessageInOrderWithinAPeriodOfItsDueTime) {
+    if (const std::string why = test::jackUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    JackCapture capture;
+    ASSERT_TRUE(capture.ready()) << "cannot join the JACK server "
+                                 << test::serverSetting("JACK_DEFAULT_SERVER");
+
+    test::RecordingSink sink;
+    TimerService timers;
+    MidiDevice device(makeSystemMidiOut(defaultSynthConfig()), sink);
+    const DeviceList list = device.FillDeviceList();
+    int id = -2;
+    for (std::size_t line = 0; line < list.lines.size(); ++line) {
+        if (list.lines[line] == capture.portName() + " MIDI Port")
+            id = static_cast<int>(line) - 1;
+    }
+    ASSERT_NE(id, -2) << "the capture port is not in the device list";
+    ASSERT_EQ(device.OpenDevice(id), 0);
+    Sequencer sequencer(device, timers, sink);
+
+    TestList setup;
+    setupSequence(setup);
+    TestList song;
+    for (int i = 0; i < 12; ++i) song.note(i * 48, i % 3, 60 + i, 100, 30 + i);
+    song.note(300, 9, 36, 127, 1);
+
+    // Every attempt must deliver exactly the expected bytes. The timing is that of threads without
+    // real-time priority on a shared machine, where another process can hold the processor for a
+    // few milliseconds now and then; the bound must hold for every message of one of five
+    // attempts, so that only a lateness that keeps recurring fails.
+    const std::int64_t allowed = capture.periodMicros() + 1000;
+    std::string worstOfEachAttempt;
+    bool inTime = false;
+    for (int attempt = 0; attempt < 5 && !inTime; ++attempt) {
+        const std::size_t before = capture.events().size();
+        std::vector<std::int64_t> due;
+        const auto setupAt = Clock::now();
+        ASSERT_TRUE(playOnce(sequencer, setup.list));
+        due.insert(due.end(), setup.list.events.size(), steadyMicros(setupAt));
+        ASSERT_EQ(sequencer.SetTempo(250000), 0);  // 520 microseconds a tick: a group every 25 ms
+        ASSERT_TRUE(playOnce(sequencer, song.list));
+        const auto groups = scheduleGroups(song.list, 250000);  // the list as it was played
+        const std::int64_t origin = steadyMicros(sequencer.startedAt());
+        for (const auto& g : groups) due.insert(due.end(), g.events.size(), origin + g.dueMicros);
+        const auto stopAt = Clock::now();
+        sequencer.Stop();
+        due.insert(due.end(), 32, steadyMicros(stopAt));
+        std::this_thread::sleep_for(std::chrono::microseconds(4 * capture.periodMicros()) + 20ms);
+
+        std::vector<std::vector<std::uint8_t>> expected{
+            test::bytes("C0 0A"), test::bytes("B0 5B 00"), test::bytes("B0 5D 00")};
+        for (const auto& g : groups) {
+            for (const anyEvent* e : g.events) {
+                const auto* note = static_cast<const NoteOnEvent*>(e);
+                expected.push_back({e->status, note->key, note->velocity});
+            }
+        }
+        const auto silence = test::silenceBytes();
+        expected.insert(expected.end(), silence.begin(), silence.end());
+
+        const auto all = capture.events();
+        const std::vector<JackCapture::Event> received(
+            all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        std::vector<std::vector<std::uint8_t>> receivedBytes;
+        for (const auto& e : received) {
+            receivedBytes.emplace_back(e.bytes.begin(),
+                                       e.bytes.begin() + static_cast<std::ptrdiff_t>(e.size));
+        }
+        ASSERT_EQ(receivedBytes, expected) << "attempt " << attempt;
+        std::int64_t worst = 0;
+        for (std::size_t i = 0; i < received.size(); ++i) {
+            worst = std::max(worst, std::abs(received[i].arrivedMicros - due[i]));
+        }
+        worstOfEachAttempt += " " + std::to_string(worst) + " us";
+        inTime = worst <= allowed;
+    }
+    EXPECT_TRUE(inTime) << "a message arrived more than " << allowed
+                        << " us from its due time in every attempt; worst:" << worstOfEachAttempt;
+    EXPECT_TRUE(sink.messages().empty());
+}
+
+}  // namespace
+}  // namespace qz
