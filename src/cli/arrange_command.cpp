@@ -7,6 +7,7 @@
 
 #include "arrange/arrangement.h"
 #include "arrange/track_roles.h"
+#include "cli/cli_options.h"
 #include "cli/commands.h"
 #include "song/smf_reader.h"
 
@@ -23,17 +24,6 @@ std::vector<int> parseSizes(const std::string& text) {
     if (sizes.empty() || text.back() == ',')
         throw UsageError{"--size: expected sizes 0 to 5 separated by commas"};
     return sizes;
-}
-
-/// The options one Play reads for a size: its folding limits unless given on the command line.
-ArrangementOptions optionsFor(int size, const Args& args) {
-    ArrangementOptions options;
-    options.size = size;
-    const FoldingLimits limits = *foldingLimitsFor(size);
-    options.lowLimit = args.value("--low").value_or(limits.low);
-    options.highLimit = args.value("--high").value_or(limits.high);
-    options.reduceTrack = args.flag("--reduce");
-    return options;
 }
 
 std::string setupLine(const anyEvent& e) {
@@ -105,7 +95,7 @@ int arrangeCommand(const Args& args, std::ostream& out) {
     for (const int size : sizes) {
         playList.releaseOwnedEvents();
         setup = setupPass(playList, roles, size);
-        arrange(song, playList, optionsFor(size, args));
+        arrange(song, playList, arrangementOptions(size, args));
     }
 
     printRoles(roles, out);

@@ -11,5 +11,8 @@ int describeCommand(const Args& args, std::ostream& out);
 int writeCommand(const Args& args, std::ostream& out);
 int arrangeCommand(const Args& args, std::ostream& out);
 int exportCommand(const Args& args, std::ostream& out);
+int devicesCommand(const Args& args, std::ostream& out);
+int playCommand(const Args& args, std::ostream& out);
+int renderCommand(const Args& args, std::ostream& out);
 
 }  // namespace qz::cli

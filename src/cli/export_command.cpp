@@ -2,6 +2,7 @@
 
 #include "arrange/arrangement.h"
 #include "arrange/arrangement_export.h"
+#include "cli/cli_options.h"
 #include "cli/commands.h"
 #include "song/atomic_file.h"
 #include "song/smf_reader.h"
@@ -12,12 +13,7 @@ int exportCommand(const Args& args, std::ostream& out) {
     const auto target = args.value("-o");
     if (!target)
         throw UsageError{"export needs -o OUT"};
-    ArrangementOptions options;
-    options.size = args.integer("--size", kLittle, kMicro, kMonster);
-    const FoldingLimits limits = *foldingLimitsFor(options.size);
-    options.lowLimit = limits.low;
-    options.highLimit = limits.high;
-    options.reduceTrack = args.flag("--reduce");
+    const ArrangementOptions options = arrangementOptions(sizeOption(args), args);
 
     midiSong song;
     try {

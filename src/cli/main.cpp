@@ -13,7 +13,10 @@ constexpr const char* kUsage =
     "  describe FILE\n"
     "  write FILE -o OUT\n"
     "  arrange FILE [--size S[,S...]] [--reduce] [--low L] [--high H]\n"
-    "  export FILE -o OUT [--size S] [--reduce]\n";
+    "  export FILE -o OUT [--size S] [--reduce]\n"
+    "  play FILE [--size S] [--reduce] [--device ID] [--once] [--spring P | --battery] [--vigor]\n"
+    "  render FILE -o OUT.wav [--size S] [--reduce] [--soundfont PATH] [--rate HZ]\n"
+    "  devices\n";
 
 int run(const std::string& command, const std::vector<std::string>& words) {
     using namespace qz::cli;
@@ -24,6 +27,17 @@ int run(const std::string& command, const std::vector<std::string>& words) {
     }
     if (command == "export") {
         return exportCommand(Args(words, {"--reduce"}, {"-o", "--size"}), std::cout);
+    }
+    if (command == "play") {
+        return playCommand(Args(words, {"--reduce", "--once", "--battery", "--vigor"}, {"--size", "--device", "--spring"}),
+                           std::cout);
+    }
+    if (command == "render") {
+        return renderCommand(Args(words, {"--reduce"}, {"-o", "--size", "--soundfont", "--rate"}), std::cout);
+    }
+    if (command == "devices") {
+        if (!words.empty()) throw UsageError{"devices takes no arguments"};
+        return devicesCommand(Args(words, {}, {}), std::cout);
     }
     throw UsageError{"unknown command " + command};
 }

@@ -1,0 +1,147 @@
+// qazmir-cli as scripts see it: exact output, exit codes and the files it writes.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct CliRun {
+    std::string out;
+    int status;
+};
+
+std::string shellQuoted(const std::string& s) { return "'" + s + "'"; }
+
+/// Runs the tool with the arguments (already quoted where needed); stdout is captured.
+CliRun cli(const std::string& arguments, const std::string& environment = "") {
+    const std::string command = environment + " " + shellQuoted(QZ_CLI) + " " + arguments + " 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    CliRun run{"", -1};
+    if (pipe == nullptr) return run;
+    std::array<char, 4096> buffer{};
+    std::size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), n);
+    const int raw = ::pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return run;
+}
+
+std::string fixture(const std::string& name) { return shellQuoted(std::string(QZ_CLI_FIXTURES) + "/" + name); }
+std::string corpus(const std::string& name) { return shellQuoted(std::string(QZ_CORPUS_DIR) + "/" + name); }
+std::string temporary(const std::string& name) { return (std::filesystem::temp_directory_path() / name).string(); }
+
+TEST(Cli, DescribePrintsTheSongTheLogAndEveryEvent) {
+    const CliRun run = cli("describe " + fixture("tiny.mid"));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              "song format=1 trackCount=2 division=96 resetFlags=0 lastTick=288 firstNoteTick=0 title=Tiny\n"
+              "log NOTE OFF NOT Found. Duration adjusted.001:02:000 Chn = 01 Note ON:Key 062[ D 4] Vel = 080 Dur = 0192\n"
+              "track 0 number=0 name=Tiny channels=0000 endTick=0 firstNoteTick=-1 events=3\n"
+              "event 0 001:01:000 Tiny\n"
+              "event 0 001:01:000 Time: 3/4 p3 = 24 p4 = 8\n"
+              "event 0 001:01:000 Tempo = 500000 usec/beat\n"
+              "track 1 number=1 name=Track1 channels=0001 endTick=288 firstNoteTick=0 events=4\n"
+              "event 0 001:01:000 Chn = 01 Prog Chg:Prog No  10 Music Box\n"
+              "event 0 001:01:000 Chn = 01 Note ON:Key 060[ C 4] Vel = 100 Dur = 0096\n"
+              "event 96 001:02:000 Chn = 01 Note ON:Key 062[ D 4] Vel = 080 Dur = 0192\n"
+              "event 288 002:01:000 Chn = 01 Ctrl Chg:Data 100 Main Volume(7)\n");
+}
+
+TEST(Cli, UnreadableFilesAndWrongUsage) {
+    EXPECT_EQ(cli("describe " + corpus("bad-no-eot.mid")).out, "error Data may have been broken.\n");
+    EXPECT_EQ(cli("describe " + corpus("bad-no-eot.mid")).status, 1);
+    EXPECT_EQ(cli("arrange " + corpus("bad-hdr-only.mid")).out, "error Couldn't find MIDI Track block\n");
+    for (const char* wrong : {"", "describe", "frobnicate x.mid", "arrange x.mid --size 9", "arrange x.mid --size 2,",
+                              "write x.mid", "play x.mid --spring 1 --battery", "describe a.mid b.mid"}) {
+        const CliRun run = cli(wrong);
+        EXPECT_EQ(run.status, 2) << wrong;
+        EXPECT_EQ(run.out, "") << wrong;
+    }
+}
+
+TEST(Cli, WriteGivesBackTheSameSong) {
+    const std::string out = temporary("qz-cli-written.mid");
+    ASSERT_EQ(cli("write " + fixture("tiny.mid") + " -o " + shellQuoted(out)).status, 0);
+    const std::string again = cli("describe " + shellQuoted(out)).out;
+    const std::string original = cli("describe " + fixture("tiny.mid")).out;
+    // The written file pairs every note, so only the reader's log line is gone.
+    std::string expected = original;
+    expected.erase(expected.find("log "), original.find("track 0") - original.find("log "));
+    EXPECT_EQ(again, expected);
+    const CliRun failed = cli("write " + fixture("tiny.mid") + " -o /nonexistent-folder/x.mid");
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.out.rfind("error ", 0), 0u);
+}
+
+TEST(Cli, ArrangingAtOneSizeAfterAnotherEqualsArrangingOnce) {
+    const std::string file = corpus("omsx-harp-harmony.mid");
+    const CliRun once = cli("arrange " + file + " --size 2");
+    EXPECT_EQ(once.status, 0);
+    EXPECT_EQ(cli("arrange " + file + " --size 5,2").out, once.out);
+    EXPECT_NE(once.out.find("\ntempo "), std::string::npos);
+    EXPECT_EQ(once.out.rfind("roles bass=", 0), 0u);
+}
+
+TEST(Cli, ExportWritesAReadableArrangement) {
+    const std::string out = temporary("qz-cli-export.mid");
+    ASSERT_EQ(cli("export " + corpus("mma-twinkle.mid") + " -o " + shellQuoted(out) + " --size 3").status, 0);
+    const CliRun described = cli("describe " + shellQuoted(out));
+    EXPECT_EQ(described.status, 0);
+    EXPECT_NE(described.out.find("Note ON"), std::string::npos);
+}
+
+TEST(Cli, DevicesStartWithTheDefaultRouting) {
+    const CliRun run = cli("devices");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("-1 ", 0), 0u);
+    EXPECT_NE(run.out.find("\n0 "), std::string::npos);
+}
+
+TEST(Cli, RenderWritesAStereoSixteenBitWave) {
+    const std::string out = temporary("qz-cli-render.wav");
+    std::filesystem::remove(out);
+    const CliRun run = cli("render " + fixture("tiny.mid") + " -o " + shellQuoted(out) + " --rate 22050");
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::ifstream wav(out, std::ios::binary);
+    std::array<unsigned char, 44> header{};
+    wav.read(reinterpret_cast<char*>(header.data()), header.size());
+    EXPECT_EQ(std::string(header.begin(), header.begin() + 4), "RIFF");
+    EXPECT_EQ(header[22], 2);                                                // channels
+    EXPECT_EQ(header[24] | (header[25] << 8) | (header[26] << 16), 22050);  // sample rate
+    EXPECT_EQ(header[34], 16);                                               // bits per sample
+    // At least the two seconds of decay after the last note.
+    EXPECT_GT(std::filesystem::file_size(out), 44u + 2u * 22050u * 4u);
+}
+
+/// The servers' settings that ctest's fixture wrote, as "KEY=value KEY=value" for a command line.
+std::string serverEnvironment() {
+    const char* file = std::getenv("QZ_TEST_SERVERS_ENV");
+    if (file == nullptr) return "";
+    std::ifstream in(file);
+    std::string line;
+    std::string environment;
+    while (std::getline(in, line)) {
+        if (line.find('=') != std::string::npos) environment += shellQuoted(line) + " ";
+    }
+    return environment.empty() ? "" : "env " + environment;
+}
+
+TEST(Cli, PlayOncePlaysOnePassThroughTheBuiltInSynthesizer) {
+    const std::string environment = serverEnvironment();
+    if (environment.find("PULSE_SERVER=") == std::string::npos) {
+        GTEST_SKIP() << "no PulseAudio test server: run through ctest, which starts it";
+    }
+    const CliRun run = cli("play " + fixture("tiny.mid") + " --once", environment);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "pass 1\nstopped end of song\n");
+}
+
+}  // namespace
