@@ -7,6 +7,7 @@
 
 #include "bench/allocation_counter.h"
 #include "song/smf_reader.h"
+#include "vocab/event_log.h"
 #include "support/smf_bytes.h"
 
 namespace {
@@ -74,6 +75,80 @@ void BM_ReadNoteOnsWithoutNoteOffs(benchmark::State& state) {
     readBytes(state, generatedFile(200000, false), 200000);
 }
 BENCHMARK(BM_ReadNoteOnsWithoutNoteOffs)->Unit(benchmark::kMillisecond);
+
+/// Files of about 1 MB shaped to find the reader's slow or hungry paths.
+enum class Shape { UnpairedSameKey, TempoMovesIntoLongFirstTrack, FarEndTinyMeasures, ManyTracks, ManySignatures };
+
+Bytes chunkOf(const Bytes& events) {
+    Bytes chunk = qz::test::bytes("4D 54 72 6B");
+    qz::test::appendBigEndian(chunk, static_cast<std::uint32_t>(events.size()), 4);
+    chunk.insert(chunk.end(), events.begin(), events.end());
+    return chunk;
+}
+
+Bytes fileOf(int division, const std::vector<Bytes>& chunks) {
+    Bytes file = qz::test::bytes("4D 54 68 64 00 00 00 06 00 01");
+    qz::test::appendBigEndian(file, static_cast<std::uint32_t>(chunks.size()), 2);
+    qz::test::appendBigEndian(file, static_cast<std::uint32_t>(division), 2);
+    for (const Bytes& c : chunks) file.insert(file.end(), c.begin(), c.end());
+    return file;
+}
+
+Bytes adversarialFile(Shape shape) {
+    constexpr std::size_t kSize = 1 << 20;
+    const Bytes end = qz::test::bytes("00 FF 2F 00");
+    Bytes events;
+    std::vector<Bytes> chunks;
+    switch (shape) {
+        case Shape::UnpairedSameKey:  // every note needs repairing and a log line
+            events = qz::test::bytes("00 90 3C 64");
+            while (events.size() < kSize) events.insert(events.end(), {0x00, 0x3C, 0x64});
+            events.insert(events.end(), end.begin(), end.end());
+            return fileOf(96, {chunkOf(events)});
+        case Shape::TempoMovesIntoLongFirstTrack: {  // half the file moves into the other half
+            events = qz::test::bytes("00 B0 07 64");
+            while (events.size() < kSize / 2) events.insert(events.end(), {0x01, 0x07, 0x64});
+            events.insert(events.end(), end.begin(), end.end());
+            Bytes tempos;
+            while (tempos.size() < kSize / 2) tempos.insert(tempos.end(), {0x01, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});
+            tempos.insert(tempos.end(), end.begin(), end.end());
+            return fileOf(96, {chunkOf(events), chunkOf(tempos)});
+        }
+        case Shape::FarEndTinyMeasures:  // one tick a beat, the song's end near the int32 limit
+            events = qz::test::bytes("00 FF 58 04 01 02 18 08  87 FF FF FF 7F 90 3C 64  00 FF 2F 00");
+            return fileOf(1, {chunkOf(events)});
+        case Shape::ManyTracks:  // as many chunks as the header can count
+            for (int i = 0; i < 32767; ++i) chunks.push_back(chunkOf(qz::test::bytes("00 90 3C 64 00 FF 2F 00")));
+            return fileOf(96, chunks);
+        case Shape::ManySignatures:  // a time signature before every note
+            while (events.size() < kSize) {
+                events.insert(events.end(), {0x01, 0xFF, 0x58, 0x04, 0x03, 0x02, 0x18, 0x08, 0x00, 0x90, 0x3C, 0x64});
+            }
+            events.insert(events.end(), end.begin(), end.end());
+            return fileOf(96, {chunkOf(events)});
+    }
+    return {};
+}
+
+/// Reads the file with a log that keeps every line, as the player's log window does.
+void BM_ReadAdversarialMegabyte(benchmark::State& state) {
+    const Bytes file = adversarialFile(static_cast<Shape>(state.range(0)));
+    auto& heap = qz::bench::allocations();
+    std::size_t peak = 0;
+    for (auto _ : state) {
+        qz::midiSong song;
+        qz::EventLog log;
+        song.log = &log;
+        const std::size_t before = heap.inUse;
+        heap.resetPeak();
+        qz::loadFromMemory(song, file, "bench.mid");
+        peak = heap.peak - before;
+        benchmark::DoNotOptimize(song.lastTick);
+    }
+    state.counters["file bytes"] = static_cast<double>(file.size());
+    state.counters["peak MB"] = static_cast<double>(peak) / 1e6;
+}
+BENCHMARK(BM_ReadAdversarialMegabyte)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 void BM_WriteMillionEvents(benchmark::State& state) {
     qz::midiSong song;

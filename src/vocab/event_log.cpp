@@ -43,7 +43,7 @@ void EventLog::noteOffNotFound(const anyEvent& note) {
 }
 
 void EventLog::AddLine(const std::string& message) {
-    entries_.push_back({logDateTimeText(clock_()), message});
+    entries_.push_back({clock_(), message});
 }
 
 void EventLog::ClearLog() {
@@ -53,7 +53,7 @@ void EventLog::ClearLog() {
 std::vector<std::string> EventLog::lines() const {
     std::vector<std::string> out;
     out.reserve(entries_.size());
-    for (const Entry& e : entries_) out.push_back(e.stamp + ":" + e.message);
+    for (const Entry& e : entries_) out.push_back(logDateTimeText(e.when) + ":" + e.message);
     return out;
 }
 

@@ -40,8 +40,10 @@ class EventLog final : public LogSink {
     std::vector<std::string> messages() const;
 
   private:
+    // The time is kept and worded only when the lines are shown: a file with many repaired notes
+    // adds hundreds of thousands of lines, and formatting each costs more than reading its note.
     struct Entry {
-        std::string stamp;
+        std::chrono::system_clock::time_point when;
         std::string message;
     };
 

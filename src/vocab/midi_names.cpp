@@ -220,8 +220,8 @@ std::string NoteName(int key) {
     // "-1" takes two characters, so the sign moves into the blank before the letter; a natural
     // note keeps that blank and drops the one after the letter.
     if (pitch[1] == ' ')
-        return " " + std::string(pitch.substr(0, 1)) + "-1";
-    return std::string(pitch) + "-1";
+        return std::string(1, ' ').append(pitch.substr(0, 1)).append("-1");
+    return std::string(pitch).append("-1");
 }
 
 std::string ControllerName(int controller) {
