@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "cli/commands.h"
+#include "cli/file_errors.h"
 #include "song/smf_reader.h"
 #include "vocab/event_descriptions.h"
 #include "vocab/event_log.h"
@@ -33,19 +34,16 @@ void printTrack(int index, const midiTrack& t, std::ostream& out) {
 }  // namespace
 
 int describeCommand(const Args& args, std::ostream& out) {
-    midiSong song;
-    EventLog log;
-    song.log = &log;
-    try {
+    return reportingFileErrors(out, [&] {
+        midiSong song;
+        EventLog log;
+        song.log = &log;
         load(song, args.file());
-    } catch (const MidiReadError& e) {
-        out << "error " << e.what() << '\n';
-        return 1;
-    }
-    printSong(song, out);
-    for (const std::string& message : log.messages()) out << "log " << message << '\n';
-    for (int i = 0; i < song.trackListCount(); ++i) printTrack(i, *song.track(i), out);
-    return 0;
+        printSong(song, out);
+        for (const std::string& message : log.messages()) out << "log " << message << '\n';
+        for (int i = 0; i < song.trackListCount(); ++i) printTrack(i, *song.track(i), out);
+        return 0;
+    });
 }
 
 }  // namespace qz::cli

@@ -13,6 +13,7 @@
 #include "app/song_render.h"
 #include "cli/cli_options.h"
 #include "cli/commands.h"
+#include "cli/file_errors.h"
 #include "playback/message_sink.h"
 #include "playback/midi_device.h"
 #include "playback/midi_out.h"
@@ -196,17 +197,12 @@ int renderCommand(const Args& args, std::ostream& out) {
     render.soundFont = args.value("--soundfont").value_or(findSoundFont(standardSoundFonts()));
     render.sampleRate = args.integer("--rate", 44100, 8000, 96000);
     const ArrangementOptions options = arrangementOptions(sizeOption(args), args);
-    try {
+    return reportingFileErrors(out, [&] {
         const RenderResult result = renderSong(args.file(), options, render, *target);
-        if (!result.ok()) {
-            out << "error " << result.error << '\n';
-            return 1;
-        }
-    } catch (const MidiReadError& e) {
-        out << "error " << e.what() << '\n';
+        if (result.ok()) return 0;
+        out << "error " << result.error << '\n';
         return 1;
-    }
-    return 0;
+    });
 }
 
 }  // namespace qz::cli
