@@ -52,6 +52,7 @@ void MusicBoxPlayer::runSetupPass(int size) {
 }
 
 void MusicBoxPlayer::PlayClick(const PlayOptions& options, bool fromJukebox) {
+    // The jukebox may ask for a Play after its song failed to load: there is nothing to play.
     if (!songLoaded_) return;
     sequencer_.setOnSongEnd(nullptr);
     PlayList().releaseOwnedEvents();

@@ -14,8 +14,9 @@ namespace {
 // 50 ms; the render leaves the same gaps.
 constexpr std::int64_t kResetSettleMicros = 100'000;
 constexpr std::int64_t kSetupPollMicros = 50'000;
-// The tempo the sequencer has before a Play sets the base tempo.
-constexpr std::int32_t kDefaultTempo = 500'000;
+// A fresh player's sequencer has no tempo before Play sets the base tempo, so it sends the whole
+// set-up pass at once.
+constexpr std::int32_t kSetupTempo = 0;
 
 void append(std::vector<TimedGroup>& all, std::vector<TimedGroup> more) {
     all.insert(all.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
@@ -34,7 +35,7 @@ RenderResult renderSong(const std::string& midiPath, const ArrangementOptions& o
 
     midiTrack setup(&song, 0);
     buildSetup(setup, roles.channelRoles, options.size);
-    append(groups, scheduleGroups(setup, kDefaultTempo, kResetSettleMicros));
+    append(groups, scheduleGroups(setup, kSetupTempo, kResetSettleMicros));
 
     PlayListOwner playList(song);
     arrange(song, playList.list(), options);

@@ -90,10 +90,6 @@ public:
         seenPasses_ = passes_;
         return passes_;
     }
-    bool ended() {
-        std::lock_guard lock(mutex_);
-        return ended_;
-    }
 
 private:
     std::mutex mutex_;
@@ -124,6 +120,7 @@ const char* playUntilStopped(MusicBoxPlayer& player, Sequencer& sequencer, LoopT
     // Ctrl-C is noticed within this time even while nothing else happens.
     constexpr auto kInterruptCheck = std::chrono::milliseconds(50);
     int printedPasses = 1;
+    const char* reason = "end of song";  // unless this loop stops it
     while (sequencer.IsPlaying()) {
         const Clock::time_point wakeAt =
             timer.enabled ? std::min(timer.nextTick, Clock::now() + kInterruptCheck) : Clock::now() + kInterruptCheck;
@@ -132,15 +129,15 @@ const char* playUntilStopped(MusicBoxPlayer& player, Sequencer& sequencer, LoopT
         for (; printedPasses < passes; ++printedPasses) out << "pass " << printedPasses + 1 << std::endl;
         if (interruptRequested) {
             player.StopClick();
-            return "interrupted";
-        }
-        if (timer.enabled && Clock::now() >= timer.nextTick) {
+            reason = "interrupted";
+        } else if (timer.enabled && Clock::now() >= timer.nextTick) {
             timer.nextTick += timer.interval;
             player.Timer1Timer(options);
+            if (!sequencer.IsPlaying()) reason = "spring spent";
         }
     }
     printMessages(messages, out);
-    return events.ended() ? "end of song" : "spring spent";
+    return reason;
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ void Sequencer::Start(midiTrack* list, bool repeat, bool resume) {
             // The first timer is never armed for less than a millisecond.
             const std::uint32_t id = armTimer(list, std::max(due, now + kSameCallbackWindow));
             if (id == 0) {
-                notices.push_back({Notice::Message, 0, kTimerError});
+                notices.push_back({{}, kTimerError});
             } else {
                 timerId_ = id;
                 playing_ = true;
@@ -82,10 +82,11 @@ void Sequencer::Start(midiTrack* list, bool repeat, bool resume) {
 }
 
 void Sequencer::Stop() {
-    if (!device_.isOpen())
-        return;
+    // A chain can outlive its output (another output failed to open while it played); it still
+    // ends here, so that no callback runs on a list its owner is about to free.
     cancelRun();
-    SilenceAll();
+    if (device_.isOpen())
+        SilenceAll();
 }
 
 int Sequencer::SetTempo(std::int32_t tempo) {
@@ -147,7 +148,7 @@ void Sequencer::TimerCallback(midiTrack* list, std::uint64_t run) {
         if (atEnd(*list)) {
             SilenceAll();
             playing_ = false;
-            notices.push_back({Notice::SongEnd, 0, {}});
+            noticeSongEnd(notices);
         } else {
             playDueGroups(list, notices);
         }
@@ -166,7 +167,7 @@ void Sequencer::playDueGroups(midiTrack* list, Notices& notices) {
         if (atEnd(*list)) {
             if (!repeatMode_) {
                 playing_ = false;
-                notices.push_back({Notice::SongEnd, 0, {}});
+                noticeSongEnd(notices);
                 return;
             }
             const auto first = rewindForRepeat(list, sent, notices);
@@ -181,7 +182,7 @@ void Sequencer::playDueGroups(midiTrack* list, Notices& notices) {
         const std::uint32_t id = armTimer(list, due);
         if (id == 0) {
             // Playback halts here with `Playing` still true, until `Stop` clears it.
-            notices.push_back({Notice::Message, 0, kTimerError});
+            notices.push_back({{}, kTimerError});
         }
         timerId_ = id;
         return;
@@ -190,7 +191,12 @@ void Sequencer::playDueGroups(midiTrack* list, Notices& notices) {
 
 std::optional<std::int32_t> Sequencer::rewindForRepeat(midiTrack* list, std::int32_t lastTick,
                                                        Notices& notices) {
-    notices.push_back({Notice::Repeat, passes_.load(), {}});
+    // Starting the next pass needs an output; without one the chain ends here.
+    if (!device_.isOpen()) {
+        playing_ = false;
+        return std::nullopt;
+    }
+    noticeRepeat(notices, passes_.load());
     // The next pass starts where the last group was due, without a pause after it, so repeating
     // adds no drift either.
     const std::int64_t lastDue = clock_.due(lastTick);
@@ -234,12 +240,12 @@ void Sequencer::sendEventLocked(const anyEvent& e, Notices& notices) {
             break;
         case EventMessage::Sysex:
             if (const int result = device_.sendLong(m.bytes); result != kMidiOk) {
-                notices.push_back({Notice::Message, 0, midiErrorText(result)});
+                notices.push_back({{}, midiErrorText(result)});
             }
             break;
         case EventMessage::Tempo:
             currentTempo_ = m.tempo;
-            notices.push_back({Notice::Tempo, m.tempo, {}});
+            noticeTempo(notices, m.tempo);
             break;
         case EventMessage::Nothing:
             break;
@@ -281,34 +287,30 @@ void Sequencer::cancelRun() {
     idle_.wait(lock, [this] { return callbacksActive_ == 0; });
 }
 
+void Sequencer::noticeSongEnd(Notices& notices) {
+    const std::lock_guard lock(hooksMutex_);
+    if (onSongEnd_)
+        notices.push_back({onSongEnd_, {}});
+}
+
+void Sequencer::noticeRepeat(Notices& notices, int passes) {
+    const std::lock_guard lock(hooksMutex_);
+    if (onRepeat_)
+        notices.push_back({[hook = onRepeat_, passes] { hook(passes); }, {}});
+}
+
+void Sequencer::noticeTempo(Notices& notices, std::int32_t tempo) {
+    const std::lock_guard lock(hooksMutex_);
+    if (onTempo_)
+        notices.push_back({[hook = onTempo_, tempo] { hook(tempo); }, {}});
+}
+
 void Sequencer::deliver(const Notices& notices) {
     for (const Notice& notice : notices) {
-        if (notice.kind == Notice::Message) {
+        if (notice.hook) {
+            notice.hook();
+        } else {
             messages_.showMessage(notice.text);
-            continue;
-        }
-        std::unique_lock lock(hooksMutex_);
-        switch (notice.kind) {
-            case Notice::SongEnd:
-                if (auto hook = onSongEnd_) {
-                    lock.unlock();
-                    hook();
-                }
-                break;
-            case Notice::Repeat:
-                if (auto hook = onRepeat_) {
-                    lock.unlock();
-                    hook(notice.value);
-                }
-                break;
-            case Notice::Tempo:
-                if (auto hook = onTempo_) {
-                    lock.unlock();
-                    hook(notice.value);
-                }
-                break;
-            case Notice::Message:
-                break;
         }
     }
 }

@@ -77,11 +77,11 @@ class Sequencer {
 
   private:
     /// Hook calls and messages collected under the lock and delivered after it is released, in
-    /// the order they arose.
+    /// the order they arose. A hook is taken when its notice arises, so a hook set meanwhile (Play
+    /// installs the jukebox's song-end hook right after the set-up pass) never hears of an earlier
+    /// event.
     struct Notice {
-        enum Kind { SongEnd, Repeat, Tempo, Message };
-        Kind kind;
-        std::int32_t value = 0;
+        std::function<void()> hook;  // empty for a message
         std::string text;
     };
     using Notices = std::vector<Notice>;
@@ -105,6 +105,9 @@ class Sequencer {
     std::uint32_t retireRunLocked();
     void cancelRun();
     void deliver(const Notices& notices);
+    void noticeSongEnd(Notices& notices);
+    void noticeRepeat(Notices& notices, int passes);
+    void noticeTempo(Notices& notices, std::int32_t tempo);
 
     MidiDevice& device_;
     TimerService& timers_;

@@ -112,7 +112,6 @@ metaEvent::metaEvent(std::int32_t t, std::uint8_t type) : anyEvent(t, 0xFF), met
 void metaEvent::readBody(ByteCursor& p) {
     metaType = p.byte();
     length = readVarLen(p);
-    if (length < 0) throw MidiReadError(kMessageBroken);
     if (length > 0) {
         auto bytes = p.take(static_cast<std::size_t>(length));
         data.assign(bytes.begin(), bytes.end());
@@ -141,6 +140,12 @@ std::string metaEvent::text() const {
         out += ' ';
     }
     return out;
+}
+
+void metaEvent::appendText(const std::string& s) {
+    data.resize(dataSize());
+    data.insert(data.end(), s.begin(), s.end());
+    length = static_cast<std::int32_t>(data.size());
 }
 
 void metaEvent::setText(const std::string& s) {
@@ -181,7 +186,7 @@ sysexEvent::sysexEvent(std::int32_t t, std::uint8_t s, std::int32_t i) : anyEven
 
 void sysexEvent::readBody(ByteCursor& p) {
     const std::int32_t n = readVarLen(p);
-    if (n < 0) throw MidiReadError(kMessageBroken);
+    if (n <= 0) return;
     auto body = p.take(static_cast<std::size_t>(n));
     bytes.insert(bytes.end(), body.begin(), body.end());
 }

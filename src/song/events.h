@@ -177,6 +177,8 @@ public:
     /// The data as text: characters for copyright and track names, decimal bytes otherwise.
     virtual std::string text() const;
     void setText(const std::string& s);
+    /// Adds characters after the data (a notice that grows with every copyright line read).
+    void appendText(const std::string& s);
     /// The first `length` data bytes that exist (never more than are stored).
     std::size_t dataSize() const;
 

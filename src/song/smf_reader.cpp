@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <memory>
 
 namespace qz {
@@ -74,7 +73,8 @@ void noteCopyright(midiSong& song, copyrightEvent* e) {
     if (song.copyrightNotice == nullptr) {
         song.copyrightNotice = e;
     } else {
-        song.copyrightNotice->setText(song.copyrightNotice->text() + " " + e->text());
+        // Appended in place: a file of many copyright lines must not copy the notice each time.
+        song.copyrightNotice->appendText(" " + e->text());
     }
 }
 
@@ -167,7 +167,11 @@ void setMeasurePositions(midiSong& song, int trackLimit) {
 /// A format 0 file holds every channel in one track; the arrangement wants one per channel.
 void splitByChannel(midiSong& song) {
     midiTrack& first = *song.track(0);
+    // The channel tracks are the sixteen appended here, also when a damaged format 0 file held
+    // more than one chunk.
+    const int firstSplit = song.trackListCount();
     for (int n = 1; n <= 16; ++n) song.tracks.push_back(std::make_unique<midiTrack>(&song, n));
+    auto channelTrack = [&](int c) -> midiTrack& { return *song.track(firstSplit + c); };
     std::int32_t lastKept = 0;
     for (anyEvent*& e : first.events) {
         if (e == nullptr) continue;
@@ -175,14 +179,14 @@ void splitByChannel(midiSong& song) {
             lastKept = e->tick;
             continue;
         }
-        song.track(channel(*e) + 1)->add(e);
+        channelTrack(channel(*e)).add(e);
         e = nullptr;
     }
     first.endTick = lastKept;
     first.pack();
     for (int c = 0; c < 16; ++c) {
         first.channels &= static_cast<std::uint16_t>(~(1u << c));
-        midiTrack& split = *song.track(c + 1);
+        midiTrack& split = channelTrack(c);
         if (split.count() > 0) split.channels |= static_cast<std::uint16_t>(1u << c);
     }
 }
@@ -202,6 +206,7 @@ void emptyAfterFailure(midiSong& song) {
     resetForReading(song);
     song.measureStarts.clear();
     song.trackCount = 0;
+    song.resetFlags = 0;
     song.path.clear();
 }
 
@@ -266,13 +271,30 @@ void loadFromMemory(midiSong& song, std::span<const std::uint8_t> file, const st
     }
 }
 
-void load(midiSong& song, const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw MidiReadError("Cannot open file \"" + path + "\". " + std::strerror(errno) + ".");
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw MidiReadError("Cannot read file \"" + path + "\".");
-    loadFromMemory(song, bytes, path);
+namespace {
+
+[[noreturn]] void failToOpen(const std::string& path, int error) {
+    throw MidiReadError("Cannot open file \"" + path + "\". " + std::strerror(error) + ".");
 }
+
+/// The whole file in one read; a folder or a read error fails naming the file.
+std::vector<std::uint8_t> readWholeFile(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) failToOpen(path, errno);
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t block[1 << 16];
+    std::size_t n = 0;
+    while ((n = std::fread(block, 1, sizeof block, file)) > 0) bytes.insert(bytes.end(), block, block + n);
+    const bool failed = std::ferror(file) != 0;
+    const int error = errno;
+    std::fclose(file);
+    if (failed) failToOpen(path, error);
+    return bytes;
+}
+
+}  // namespace
+
+void load(midiSong& song, const std::string& path) { loadFromMemory(song, readWholeFile(path), path); }
 
 void loadTrackChunk(midiSong& song, std::span<const std::uint8_t> chunk) {
     try {

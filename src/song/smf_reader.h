@@ -10,8 +10,8 @@
 namespace qz {
 
 /// Reads the Standard MIDI File at path into the song. Raises `MidiReadError` with one of the
-/// fixed messages (or naming the file when it cannot be opened); after a failure the song is
-/// left empty, its `path` too.
+/// fixed messages, or naming the file when it cannot be opened or read (the song is then left as
+/// it was). After any other failure the song is left empty, its `path` and `resetFlags` too.
 void load(midiSong& song, const std::string& path);
 /// As `load`, from bytes already in memory; `path` is recorded as the song's path on success.
 void loadFromMemory(midiSong& song, std::span<const std::uint8_t> file, const std::string& path);

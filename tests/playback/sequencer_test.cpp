@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "playback/offline_render.h"
@@ -348,16 +349,30 @@ TEST(Sequencer, RefusedTimerShowsTimerErrorAndDoesNotPlay) {
     EXPECT_EQ(rig.sink.messages(), std::vector<std::string>{"Timer Error"});
 }
 
-TEST(Sequencer, StopWithNoDeviceOpenChangesNothing) {
-    TestList song;  // outlives the playback that goes on
+// The output can go while a song plays (another output failed to open); the song must still
+// stop, and a repeating one ends at the end of its pass, so that its list can be freed.
+TEST(Sequencer, PlaybackThatLostItsOutputStillStops) {
     CaptureRig rig;
-    song.control(0, 0, 7, 1);
-    song.control(480, 0, 7, 2);
+    auto song = std::make_unique<TestList>();
+    song->control(0, 0, 7, 1);
+    song->control(480, 0, 7, 2);
     ASSERT_EQ(rig.sequencer.SetTempo(500000), 0);
-    rig.sequencer.Start(&song.list, false, false);
+    rig.sequencer.Start(&song->list, true, false);
     rig.device.CloseDevice();
     rig.sequencer.Stop();
-    EXPECT_TRUE(rig.sequencer.IsPlaying());
+    EXPECT_FALSE(rig.sequencer.IsPlaying());
+    song.reset();  // ASan reports any callback that still reads the list
+    TimerService::sleep(std::chrono::milliseconds(600));
+
+    TestList repeating;
+    repeating.control(0, 0, 7, 1);
+    repeating.control(20, 0, 7, 2);
+    ASSERT_EQ(rig.sequencer.SetTempo(100000), 0);
+    rig.device.OpenDevice(-1);
+    rig.sequencer.Start(&repeating.list, true, false);
+    rig.device.CloseDevice();
+    for (int i = 0; i < 200 && rig.sequencer.IsPlaying(); ++i) TimerService::sleep(std::chrono::milliseconds(5));
+    EXPECT_FALSE(rig.sequencer.IsPlaying());
 }
 
 TEST(GroupSchedule, DueTimesCountFromWhereTheTempoTookEffect) {

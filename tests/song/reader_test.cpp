@@ -146,7 +146,6 @@ TEST(Reader, DamagedFilesFailWithTheirMessage) {
         {"no end of track", smf(1, 96, {"00 90 3C 64 10 80 3C 40"}), kMessageBroken},
         {"endless quantity", smf(1, 96, {"FF FF FF FF FF FF FF FF"}), kMessageBroken},
         {"meta longer than the file", smf(1, 96, {"00 FF 01 7F 41"}), kMessageBroken},
-        {"negative meta length", smf(1, 96, {"00 FF 01 8F FF FF FF 7F 00 FF 2F 00"}), kMessageBroken},
         {"sysex longer than the file", smf(1, 96, {"00 F0 20 43"}), kMessageBroken},
         {"note cut after its key", smf(1, 96, {"00 90 3C"}), kMessageBroken},
     };
@@ -157,23 +156,49 @@ TEST(Reader, FailedLoadLeavesNothingThatReferstoDiscardedEvents) {
     midiSong song;
     loadFromMemory(song, smf(1, 96, {"00 FF 58 04 03 02 18 08 00 FF 02 01 41 00 FF 2F 00"}), "good.mid");
     ASSERT_EQ(song.timeSignatures.size(), 1u);
-    const Bytes bad = smf(1, 96, {"00 FF 02 01 41 00 FF 2F 00", "00 FF 58 04 06 03 18 08 00 FF 02 01 42 00 90"});
+    const Bytes bad = smf(1, 96, {"00 F0 05 7E 7F 09 01 F7 00 FF 02 01 41 00 FF 2F 00", "00 FF 58 04 06 03 18 08 00 FF 02 01 42 00 90"});
     EXPECT_THROW(loadFromMemory(song, bad, "bad.mid"), MidiReadError);
     EXPECT_EQ(song.trackListCount(), 0);
     EXPECT_EQ(song.firstTrack, nullptr);
     EXPECT_TRUE(song.timeSignatures.empty());
     EXPECT_EQ(song.copyrightNotice, nullptr);
+    EXPECT_EQ(song.resetFlags, 0);
     EXPECT_EQ(song.path, "");
 }
 
-TEST(Reader, MissingFileNamesTheFile) {
-    midiSong song;
-    try {
-        load(song, "/nonexistent/folder/tune.mid");
-        FAIL() << "loaded a missing file";
-    } catch (const MidiReadError& e) {
-        EXPECT_NE(std::string(e.what()).find("/nonexistent/folder/tune.mid"), std::string::npos);
+TEST(Reader, FilesThatCannotBeReadAreNamed) {
+    for (const std::string& path : {std::string("/nonexistent/folder/tune.mid"), std::filesystem::temp_directory_path().string()}) {
+        midiSong song;
+        try {
+            load(song, path);
+            FAIL() << "loaded " << path;
+        } catch (const MidiReadError& e) {
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
     }
+}
+
+TEST(Reader, NegativeLengthsReadAsNoData) {
+    auto song = read(smf(1, 96, {"00 FF 01 8F FF FF FF 7F  00 F0 8F FF FF FF 7F  00 FF 2F 00"}));
+    const midiTrack& t = *song->track(0);
+    ASSERT_EQ(t.count(), 2);
+    EXPECT_EQ(static_cast<metaEvent*>(t.item(0))->length, -1);
+    EXPECT_EQ(static_cast<metaEvent*>(t.item(0))->dataSize(), 0u);
+    EXPECT_TRUE(static_cast<sysexEvent*>(t.item(1))->bytes.empty());
+    ByteSink written;
+    song->write(written);  // written as empty, so that the file reads back
+    midiSong again;
+    EXPECT_NO_THROW(loadFromMemory(again, written, "again.mid"));
+}
+
+TEST(Reader, FormatZeroOfSeveralChunksSplitsIntoTheNewTracks) {
+    auto song = read(smf(0, 96, {"00 90 3C 64 10 80 3C 40 00 FF 2F 00", "00 91 3E 64 10 81 3E 40 00 FF 2F 00"}));
+    ASSERT_EQ(song->trackListCount(), 18);
+    EXPECT_EQ(song->track(1)->count(), 1);  // the second chunk keeps its own events
+    EXPECT_EQ(song->track(2)->number, 1);
+    EXPECT_EQ(song->track(2)->count(), 1);  // channel 1's notes of the first chunk
+    EXPECT_EQ(song->track(2)->channels, 0x0001);
+    EXPECT_EQ(song->track(17)->number, 16);
 }
 
 TEST(Reader, TrackChunkAloneBecomesTheOnlyTrack) {
