@@ -49,8 +49,10 @@ std::int32_t toInt32(std::int64_t v) {
 }
 
 /// The comb's range as folding uses it. Keys stay MIDI keys: a limit beyond 127 folds no higher
-/// than 127, and an octave step never leaves 0-127, so odd limits can neither wrap a key nor keep
-/// folding for ever. Within those bounds the limits act exactly as given.
+/// than 127, and an octave step of the other voices never leaves 0-127, so odd limits cannot keep
+/// folding for ever. The melody's shift is taken whole and folded down from the number it
+/// reaches (not from a byte that wrapped past 255, as a damaged key could make it), so its key
+/// ends in range too. Within those bounds the limits act exactly as given.
 struct FoldRange {
     int low;
     int high;

@@ -20,9 +20,11 @@ std::int32_t saturatedInt32(std::int64_t v) {
         v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
+/// Exact for every deviation of two 32-bit values but the very largest, which saturate.
 std::int64_t square(std::int64_t x) {
+    constexpr std::int64_t kLargestSquarable = 3037000499;  // floor(sqrt(INT64_MAX))
     const std::int64_t magnitude = x < 0 ? -x : x;
-    return magnitude >= (std::int64_t{1} << 29) ? kTermCap : x * x;
+    return magnitude > kLargestSquarable ? std::numeric_limits<std::int64_t>::max() : x * x;
 }
 
 /// The truncated mean of non-negative terms, kept as quotient and remainder by the count: a

@@ -126,6 +126,15 @@ TEST(MelodyScore, LongDurationsNeitherOverflowNorLosePrecision) {
     computeTrackStatistics(b.finish());
     EXPECT_EQ(t.averageDuration, 300'000'000);
     EXPECT_EQ(t.durationVariance, 2'095'539'743);  // 9e16 × 100 / 65535 / 65535
+
+    // One note far longer than the rest: its deviation squared needs 59 bits and stays exact.
+    SongBuilder c(30000);
+    midiTrack& u = c.track();
+    for (int i = 0; i < 1000; ++i) c.note(u, i, 60, 10);
+    c.note(u, 1000, 60, 600'000'000);
+    computeTrackStatistics(c.finish());
+    EXPECT_EQ(u.averageDuration, 599'410);
+    EXPECT_EQ(u.durationVariance, 39'920'118);
 }
 
 TEST(MelodyScore, NoNotesScoresTenMillionAndRaisesEndTickToTheLastEvent) {
