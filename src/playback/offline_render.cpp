@@ -128,6 +128,11 @@ RenderResult renderWav(std::span<const TimedGroup> groups, const RenderOptions& 
 
     const std::int64_t lastDue =
         groups.empty() ? 0 : std::max<std::int64_t>(0, groups.back().dueMicros);
+    // A WAV file holds at most 4 GiB, about six hours of CD sound; asking first keeps the frame
+    // count of an absurdly long song from overflowing.
+    constexpr std::int64_t kLongestMicros = std::int64_t{1} << 40;  // about twelve days
+    if (lastDue > kLongestMicros)
+        return {"the song is too long for a WAV file"};
     const std::int64_t totalFrames = lastDue * options.sampleRate / 1000000 +
                                      std::int64_t{kRenderDecaySeconds} * options.sampleRate;
     if (totalFrames * kBytesPerFrame > std::numeric_limits<std::uint32_t>::max() - 36) {
