@@ -179,12 +179,8 @@ void updateExtents(midiTrack& track, anyEvent& e) {
         if (track.firstNoteTick == -1 || e.tick < track.firstNoteTick)
             track.firstNoteTick = e.tick;
     }
-    if (track.song != nullptr) {
-        const MeasurePosition m = track.song->tickToMeasure(e.tick);
-        e.measure = m.measure;
-        e.beat = m.beat;
-        e.beatTick = m.beatTick;
-    }
+    if (track.song != nullptr)
+        track.song->setMeasurePosition(e);
 }
 
 void moveEvent(midiTrack& track, anyEvent& e, std::int32_t delta) {

@@ -155,11 +155,7 @@ void setMeasurePositions(midiSong& song, int trackLimit) {
     const int n = std::min(trackLimit, song.trackListCount());
     for (int i = 0; i < n; ++i) {
         for (anyEvent* e : song.track(i)->events) {
-            if (e == nullptr) continue;
-            const MeasurePosition m = song.tickToMeasure(e->tick);
-            e->measure = m.measure;
-            e->beat = m.beat;
-            e->beatTick = m.beatTick;
+            if (e != nullptr) song.setMeasurePosition(*e);
         }
     }
 }

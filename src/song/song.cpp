@@ -102,6 +102,13 @@ MeasurePosition midiSong::tickToMeasure(std::int32_t t) const {
             t % q};
 }
 
+void midiSong::setMeasurePosition(anyEvent& e) const {
+    const MeasurePosition m = tickToMeasure(e.tick);
+    e.measure = m.measure;
+    e.beat = m.beat;
+    e.beatTick = m.beatTick;
+}
+
 std::int32_t midiSong::tempoAt(std::int32_t t) {
     tempoNow = 500000;
     if (tracks.empty()) return tempoNow;

@@ -64,6 +64,8 @@ public:
     void buildMeasureTable();
     MeterAt timeSignatureAt(std::int32_t t) const;
     MeasurePosition tickToMeasure(std::int32_t t) const;
+    /// Stores the event's measure, beat and tick within the beat, from its tick.
+    void setMeasurePosition(anyEvent& e) const;
     /// Tempo (microseconds per quarter note) in force at tick t, from track 0; 500000 by default.
     std::int32_t tempoAt(std::int32_t t);
     /// Name of track 0, or the file name without folder and extension when it has none.

@@ -16,11 +16,7 @@ midiTrack::midiTrack(midiSong* owner, std::int32_t trackNumber, const std::strin
 void midiTrack::pack() { std::erase(events, nullptr); }
 
 void midiTrack::setMeasurePosition(anyEvent& e) const {
-    if (song == nullptr) return;
-    const MeasurePosition m = song->tickToMeasure(e.tick);
-    e.measure = m.measure;
-    e.beat = m.beat;
-    e.beatTick = m.beatTick;
+    if (song != nullptr) song->setMeasurePosition(e);
 }
 
 int midiTrack::insertEvent(anyEvent* e, bool sorted, bool journaled) {
