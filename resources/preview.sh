@@ -1,0 +1,37 @@
+#!/bin/sh
+# Puts the five buttons on the skin where the main window places them and renders the whole window
+# at 1x and 2x: build/preview/window-<state>@<scale>x.png, for up, down and disabled buttons.
+# Needs python3 and rsvg-convert (Debian: librsvg2-bin). Nothing here is part of the program.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+out="$here/../build/preview"
+mkdir -p "$out"
+
+for state in up down disabled; do
+    python3 - "$here" "$state" >"$out/window-$state.svg" <<'EOF'
+import re
+import sys
+
+here, state = sys.argv[1], sys.argv[2]
+places = {"load": (50, 64), "play": (89, 112), "rewind": (70, 168), "stop": (89, 208), "end": (93, 256)}
+
+
+def inner(path, prefix):
+    """The file's svg element, renamed so that the ids of different files cannot collide."""
+    text = open(path, encoding="utf-8").read()
+    text = re.sub(r"<\?xml[^>]*\?>", "", text)
+    text = re.sub(r'id="([^"]+)"', rf'id="{prefix}\1"', text)
+    return re.sub(r"url\(#([^)]+)\)", rf"url(#{prefix}\1)", text)
+
+
+skin = inner(f"{here}/skin/main.svg", "skin_")
+buttons = []
+for name, (x, y) in places.items():
+    svg = inner(f"{here}/buttons/{name}-{state}.svg", f"{name}_")
+    buttons.append(svg.replace("<svg ", f'<svg x="{x}" y="{y}" ', 1))
+print(skin.replace("</svg>", "".join(buttons) + "</svg>").strip())
+EOF
+    rsvg-convert -z 1 -o "$out/window-$state@1x.png" "$out/window-$state.svg"
+    rsvg-convert -z 2 -o "$out/window-$state@2x.png" "$out/window-$state.svg"
+done
+echo "previews in $out"
