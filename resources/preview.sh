@@ -1,6 +1,7 @@
 #!/bin/sh
 # Puts the five buttons on the skin where the main window places them and renders the whole window
-# at 1x and 2x: build/preview/window-<state>@<scale>x.png, for up, down and disabled buttons.
+# at 1x and 2x, with a sample song name on the plaque: build/preview/window-<state>@<scale>x.png, for up,
+# down and disabled buttons.
 # Needs python3 and rsvg-convert (Debian: librsvg2-bin). Nothing here is part of the program.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -29,7 +30,11 @@ buttons = []
 for name, (x, y) in places.items():
     svg = inner(f"{here}/buttons/{name}-{state}.svg", f"{name}_")
     buttons.append(svg.replace("<svg ", f'<svg x="{x}" y="{y}" ', 1))
-print(skin.replace("</svg>", "".join(buttons) + "</svg>").strip())
+# A sample song name where the program writes it: pale yellow, about 12 px, centred on x = 123, the
+# label's top at 304 and 18 px high.
+name = ('<text x="123" y="317" text-anchor="middle" font-family="sans-serif" font-size="12" '
+        'fill="rgb(255,255,204)">Clair de Lune - Suite bergamasque</text>')
+print(skin.replace("</svg>", "".join(buttons) + name + "</svg>").strip())
 EOF
     rsvg-convert -z 1 -o "$out/window-$state@1x.png" "$out/window-$state.svg"
     rsvg-convert -z 2 -o "$out/window-$state@2x.png" "$out/window-$state.svg"

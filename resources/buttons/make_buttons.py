@@ -52,7 +52,7 @@ class Look:
         if self.state == "disabled":
             grey = 0.3 * r + 0.59 * g + 0.11 * b
             mix = [grey * 0.88 + v * 0.12 for v in (r, g, b)]
-            return rgb_hex(*(v * 0.55 + 40 for v in mix))
+            return rgb_hex(*(v * 0.5 + 28 for v in mix))
         return colour
 
 
@@ -167,6 +167,11 @@ class Button:
         faded = ' opacity="0.55"' if disabled else ""
         self.body.append(f'<g transform="translate({p},{p})" {paint(ink)}{faded}>{shapes}</g>')
 
+    def reveal(self, shapes):
+        """Shapes left bare in the wax of an engraving, so that the brass shows through."""
+        p = self.pressed
+        self.body.append(f'<g transform="translate({p},{p})" fill="{self.c(BRASS[1])}">{shapes}</g>')
+
     def enamel_glint(self, d):
         """A highlight on a coloured enamel infill, as on a glassy surface."""
         if self.state == "disabled":
@@ -187,7 +192,7 @@ class Button:
 
 def draw_play(b):
     cx, cy = b.w / 2 + 1, b.h / 2
-    tri = f"M{f(cx - 6)},{f(cy - 8)}L{f(cx + 8)},{f(cy)}L{f(cx - 6)},{f(cy + 8)}Z"
+    tri = f"M{f(cx - 6.5)},{f(cy - 8.5)}L{f(cx + 8.5)},{f(cy)}L{f(cx - 6.5)},{f(cy + 8.5)}Z"
     b.engrave(f'<path d="{tri}"/>', filled=True, stroke=1.6, enamel=GREEN)
     b.enamel_glint(f"M{f(cx - 4.6)},{f(cy - 5.4)}L{f(cx + 3)},{f(cy - 1.2)}L{f(cx - 4.6)},{f(cy - 2.2)}Z")
 
@@ -211,19 +216,23 @@ def draw_end(b):
 
 def draw_load(b):
     cap, spacing = 9, 2.6
-    symbol_w, gap = 24, 8
+    symbol_w, gap = 21, 8
     total = symbol_w + gap + word_width("LOAD", cap, spacing)
     x0 = (b.w - total) / 2
     top = (b.h - cap) / 2
-    # A music box seen from the side with its lid thrown open and a note rising out of it.
-    bx, by = x0 + 3, b.h / 2 + 2.5
-    body = f'<rect x="{f(bx)}" y="{f(by)}" width="16" height="7" rx="1"/>'
-    lid = f'<rect x="{f(bx - 0.2)}" y="{f(by - 13.5)}" width="3" height="13" rx="0.9" transform="rotate(-24 {f(bx)} {f(by)})"/>'
-    head = f'<ellipse cx="{f(bx + 11)}" cy="{f(by - 3.2)}" rx="2.6" ry="1.9" transform="rotate(-25 {f(bx + 11)} {f(by - 3.2)})"/>'
-    b.engrave(body + lid + head, filled=True)
-    stem = (f'<path d="M{f(bx + 13.2)},{f(by - 3.8)}V{f(by - 13)}'
-            f'C{f(bx + 14.5)},{f(by - 10)} {f(bx + 18.5)},{f(by - 10)} {f(bx + 18)},{f(by - 6)}"/>')
-    b.engrave(stem, stroke=1.4)
+    # A folder with a note on it: Load opens a song file.
+    fx, fy = x0, b.h / 2 - 8.5
+    folder = (f'<path d="M{f(fx)},{f(fy + 2)}Q{f(fx)},{f(fy)} {f(fx + 2)},{f(fy)}H{f(fx + 7)}L{f(fx + 9)},{f(fy + 2.5)}'
+              f'H{f(fx + 19)}Q{f(fx + 21)},{f(fy + 2.5)} {f(fx + 21)},{f(fy + 4.5)}V{f(fy + 15)}'
+              f'Q{f(fx + 21)},{f(fy + 17)} {f(fx + 19)},{f(fy + 17)}H{f(fx + 2)}Q{f(fx)},{f(fy + 17)} {f(fx)},{f(fy + 15)}Z"/>')
+    b.engrave(folder, filled=True)
+    nx, ny = fx + 9, fy + 13
+    b.reveal(
+        f'<ellipse cx="{f(nx)}" cy="{f(ny)}" rx="2.6" ry="1.95" transform="rotate(-25 {f(nx)} {f(ny)})"/>'
+        f'<rect x="{f(nx + 1.55)}" y="{f(ny - 8)}" width="1.3" height="8"/>'
+        f'<path d="M{f(nx + 2.85)},{f(ny - 8)}C{f(nx + 4)},{f(ny - 5.5)} {f(nx + 7.5)},{f(ny - 6)} {f(nx + 6.6)},{f(ny - 2.2)}'
+        f'C{f(nx + 6.4)},{f(ny - 4)} {f(nx + 5)},{f(ny - 5)} {f(nx + 2.85)},{f(ny - 5.4)}Z"/>'
+    )
     b.engrave(word("LOAD", x0 + symbol_w + gap, top, cap, spacing), stroke=1.5)
 
 
