@@ -209,10 +209,11 @@ def dancer(theta):
     out.append(f'<path d="M{f(cx - sh)},66 L{f(cx + sh)},66 L{f(cx + waist)},{hip_y - 1} L{f(cx - waist)},{hip_y - 1} Z" fill="url(#bodice)"/>')
     out.append(f'<rect x="{f(cx - 0.8)}" y="63" width="1.6" height="3.4" fill="{SKIN}"/>')
     out.append(f'<circle cx="{f(cx)}" cy="{head_y}" r="3.1" fill="{SKIN}" stroke="#c99a86" stroke-width="0.3"/>')
-    # Hair: a cap over the crown that slides round as she turns.
-    hx, _ = at(0, -0.9)
+    # Hair: a fringe over the crown seen from the front, the whole back of the head seen from behind.
+    hx, _ = at(0, -2.5)
+    drop = 1.45 - 3.05 * c
     out.append(f'<path d="M{f(cx - 3.1)},{head_y} A3.1,3.1 0 0,1 {f(cx + 3.1)},{head_y} '
-               f'Q{f(hx)},{f(head_y - 1.6)} {f(cx - 3.1)},{head_y} Z" fill="{HAIR}"/>')
+               f'Q{f(hx)},{f(head_y + drop)} {f(cx - 3.1)},{head_y} Z" fill="{HAIR}"/>')
     if c > 0.25:
         # Her face, while it is turned towards us: eyes and rosy cheeks.
         for side in (-1, 1):
