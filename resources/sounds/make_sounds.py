@@ -4,7 +4,7 @@
   soundOpen.wav    0.58 s, 11025 Hz  the lid opens: a soft wooden creak, the catch, a faint ring of the comb
   soundHammer.wav  2.21 s, 11025 Hz  the box maker at work: light hammer taps on wood
   soundSAW.wav     2.17 s, 44100 Hz  a few strokes of a small saw
-  soundWIND.wav    1.11 s, 44100 Hz  the ratchet of the winding key, two twists, slowing
+  soundWIND.wav    1.11 s, 44100 Hz  the ratchet of the winding key, three twists, slowing
 
 Python standard library only; every random choice comes from a seeded generator, so the files come out
 the same byte for byte on every run. Run from anywhere: python3 resources/sounds/make_sounds.py
@@ -182,16 +182,17 @@ def sound_saw(rng):
 
 
 def sound_wind(rng):
-    """A key turning the spring: the pawl drops into the ratchet click by click, in two twists."""
+    """A key winding the spring: the pawl drops into the ratchet click by click."""
     rate, frames = FORMATS["soundWIND"]
     buf = [0.0] * frames
     clicks = []
     t = 0.03
-    for count, first_gap, last_gap in ((7, 0.040, 0.050), (6, 0.052, 0.070)):
+    # Three twists of the key; the spring stiffens, so each twist clicks a little slower.
+    for count, first_gap, last_gap in ((7, 0.038, 0.046), (6, 0.048, 0.058), (4, 0.062, 0.078)):
         for k in range(count):
             clicks.append(t)
             t += first_gap + (last_gap - first_gap) * k / (count - 1)
-        t += 0.11  # the hand lets go and takes a new grip
+        t += 0.07  # the hand lets go and takes a new grip
     for k, start in enumerate(clicks):
         force = rng.uniform(0.8, 1.0)
         lift = 1.0 if k % 2 else 1.04  # two pawls, not quite alike
