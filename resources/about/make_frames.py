@@ -167,20 +167,17 @@ def dancer(theta):
     if mz > -1:
         out.append(f'<circle cx="{f(mx)}" cy="{f(SPINDLE_Y + 0.6 * (mz / 5.5))}" r="0.7" fill="#6b4a14"/>')
     hip_y, knee_y, toe_y = 77.5, 86, SPINDLE_Y - 0.8
-    parts = []  # (depth, markup): drawn from the back to the front
-    # Standing leg, en pointe.
-    parts.append((0.0, f'<path d="M{f(cx - 1.5)},{hip_y} L{f(cx + 1.5)},{hip_y} L{f(cx + 0.7)},{f(toe_y - 3)} '
-                       f'L{f(cx - 0.7)},{f(toe_y - 3)} Z" fill="#f3c6cf"/>'
-                       f'<path d="M{f(cx - 0.8)},{f(toe_y - 3.4)} L{f(cx + 0.8)},{f(toe_y - 3.4)} L{f(cx + 0.4)},{f(toe_y)} '
-                       f'L{f(cx - 0.4)},{f(toe_y)} Z" fill="#e0708f"/>'))
-    # Raised leg in passe: the knee out to her right side, the toe resting at the standing knee.
+    standing = (f'<path d="M{f(cx - 1.5)},{hip_y} L{f(cx + 1.5)},{hip_y} L{f(cx + 0.7)},{f(toe_y - 3)} '
+                f'L{f(cx - 0.7)},{f(toe_y - 3)} Z" fill="#f3c6cf"/>'
+                f'<path d="M{f(cx - 0.8)},{f(toe_y - 3.4)} L{f(cx + 0.8)},{f(toe_y - 3.4)} L{f(cx + 0.4)},{f(toe_y)} '
+                f'L{f(cx - 0.4)},{f(toe_y)} Z" fill="#e0708f"/>')
+    # The other leg in passe: the knee out to her right side, the toe resting at the standing knee.
     kx, kz = at(6.5, 2.0)
-    tx, tz = at(0.6, 0.8)
-    parts.append((kz, f'<path d="M{f(cx)},{f(hip_y + 0.5)} L{f(kx)},{f(knee_y - 3)} L{f(tx)},{f(knee_y + 1)}" '
-                      'fill="none" stroke="#f3c6cf" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>'
-                      f'<circle cx="{f(tx)}" cy="{f(knee_y + 1)}" r="1.1" fill="#e0708f"/>'))
-    for depth, markup in sorted(parts, key=lambda p: p[0]):
-        out.append(markup)
+    tx, _ = at(0.6, 0.8)
+    raised = (f'<path d="M{f(cx)},{f(hip_y + 0.5)} L{f(kx)},{f(knee_y - 3)} L{f(tx)},{f(knee_y + 1)}" '
+              'fill="none" stroke="#f3c6cf" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>'
+              f'<circle cx="{f(tx)}" cy="{f(knee_y + 1)}" r="1.1" fill="#e0708f"/>')
+    out.extend((standing, raised) if kz >= 0 else (raised, standing))
     out.append(tutu(theta, cx, hip_y - 1))
     # Arms in a ring above her head (en couronne), a little in front of her body; the one turned away
     # is drawn behind her head and body.
@@ -201,10 +198,7 @@ def dancer(theta):
     if bun_z < 0:
         out.append(bun)
     # Bodice, neck and head.
-    half = 3.0
-    lx, _ = at(half, 0)
-    rx_, _ = at(-half, 0)
-    sh = max(abs(lx - rx_), 3.2) / 2
+    sh = max(3 * abs(c), 1.6)  # half the shoulders' width, narrowing as she turns side on
     waist = max(sh * 0.62, 1.9)
     out.append(f'<path d="M{f(cx - sh)},66 L{f(cx + sh)},66 L{f(cx + waist)},{hip_y - 1} L{f(cx - waist)},{hip_y - 1} Z" fill="url(#bodice)"/>')
     out.append(f'<rect x="{f(cx - 0.8)}" y="63" width="1.6" height="3.4" fill="{SKIN}"/>')
