@@ -97,15 +97,14 @@ class Button:
         return self.look(colour)
 
     def gradient(self, gid, x1, y1, x2, y2, stops):
-        s = "".join(
-            f'<stop offset="{f(o)}" stop-color="{self.c(col)}"'
-            + (f' stop-opacity="{f(op)}"' if op != 1 else "")
-            + "/>"
-            for o, col, op in ((s + (1,))[:3] for s in stops)
-        )
+        """A gradient in this look's colours; stops are (offset, colour) or (offset, colour, opacity)."""
+        markup = []
+        for offset, colour, *opacity in stops:
+            faded = f' stop-opacity="{f(opacity[0])}"' if opacity else ""
+            markup.append(f'<stop offset="{f(offset)}" stop-color="{self.c(colour)}"{faded}/>')
         self.defs.append(
             f'<linearGradient id="{gid}" x1="{f(x1)}" y1="{f(y1)}" x2="{f(x2)}" y2="{f(y2)}" '
-            f'gradientUnits="userSpaceOnUse">{s}</linearGradient>'
+            f'gradientUnits="userSpaceOnUse">{"".join(markup)}</linearGradient>'
         )
         return f"url(#{gid})"
 
