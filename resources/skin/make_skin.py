@@ -41,19 +41,17 @@ class Svg:
         self.defs = []
         self.body = []
 
-    def linear(self, gid, x1, y1, x2, y2, stops, user=True):
-        units = ' gradientUnits="userSpaceOnUse"' if user else ""
+    def linear(self, gid, x1, y1, x2, y2, stops):
         self.defs.append(
-            f'<linearGradient id="{gid}" x1="{f(x1)}" y1="{f(y1)}" x2="{f(x2)}" y2="{f(y2)}"{units}>'
+            f'<linearGradient id="{gid}" x1="{f(x1)}" y1="{f(y1)}" x2="{f(x2)}" y2="{f(y2)}" gradientUnits="userSpaceOnUse">'
             + "".join(stop(*s) for s in stops)
             + "</linearGradient>"
         )
         return f"url(#{gid})"
 
-    def radial(self, gid, cx, cy, r, stops, fx=None, fy=None):
-        focus = f' fx="{f(fx)}" fy="{f(fy)}"' if fx is not None else ""
+    def radial(self, gid, cx, cy, r, stops):
         self.defs.append(
-            f'<radialGradient id="{gid}" cx="{f(cx)}" cy="{f(cy)}" r="{f(r)}"{focus}'
+            f'<radialGradient id="{gid}" cx="{f(cx)}" cy="{f(cy)}" r="{f(r)}"'
             ' gradientUnits="userSpaceOnUse">' + "".join(stop(*s) for s in stops) + "</radialGradient>"
         )
         return f"url(#{gid})"
