@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "arrange/arrangement_export.h"
 #include "playback/sequencer.h"
 #include "song/smf_reader.h"
 
@@ -36,6 +37,13 @@ void MusicBoxPlayer::LoadByName(const std::string& path) {
     load(*song_, path);
     songLoaded_ = true;
     roles_ = classifyTracks(*song_);
+}
+
+ByteSink MusicBoxPlayer::exportMusicBox(const ArrangementOptions& options, bool withTempo) {
+    sequencer_.setOnSongEnd(nullptr);
+    PlayList().releaseOwnedEvents();
+    (void)withTempo;
+    return exportArrangement(*song_, PlayList(), roles_, options);
 }
 
 bool MusicBoxPlayer::isPlaying() const {

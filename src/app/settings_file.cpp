@@ -67,11 +67,8 @@ std::int32_t SettingsLines::number(std::size_t index) const {
     return value;
 }
 
-std::filesystem::path SettingsPlace::settingsDirFor(const std::filesystem::path& programDir,
-                                                    const std::filesystem::path& installedBinDir) {
-    std::error_code ignored;
-    const bool installed = !installedBinDir.empty() &&
-                           std::filesystem::equivalent(programDir, installedBinDir, ignored);
+std::filesystem::path SettingsPlace::settingsDirFor(const std::filesystem::path& programDir) {
+    const bool installed = programDir.filename() == "bin";
     if (!installed && ::access(programDir.c_str(), W_OK) == 0)
         return programDir;
     if (const char* config = std::getenv("XDG_CONFIG_HOME");

@@ -52,11 +52,10 @@ class SettingsPlace {
     SettingsPlace(std::filesystem::path workingDir, std::filesystem::path settingsDir)
         : workingDir_(std::move(workingDir)), settingsDir_(std::move(settingsDir)) {}
 
-    /// The program's directory when it can write there and is not an installed program's, else
-    /// $XDG_CONFIG_HOME/qazmir (by default ~/.config/qazmir). `installedBinDir` is where an
-    /// installation puts the program.
-    static std::filesystem::path settingsDirFor(const std::filesystem::path& programDir,
-                                                const std::filesystem::path& installedBinDir);
+    /// The program's directory when it can write there and it is not an installed program's (one in
+    /// a "bin" folder, as every installation has it, even a user's own in ~/.local/bin); else
+    /// $XDG_CONFIG_HOME/qazmir, by default ~/.config/qazmir.
+    static std::filesystem::path settingsDirFor(const std::filesystem::path& programDir);
 
     /// The file's bytes from the working directory, else from the settings folder; none when
     /// neither holds it (no error). Raises `SettingsLineError` when the file exists but cannot be

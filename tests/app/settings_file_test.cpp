@@ -132,9 +132,11 @@ TEST(SettingsFile, ATextWithALineBreakIsNotKept) {
 TEST(SettingsFile, AnInstalledProgramKeepsItsSettingsInTheConfigFolder) {
     Folders folders;
     setenv("XDG_CONFIG_HOME", folders.root.c_str(), 1);
-    EXPECT_EQ(SettingsPlace::settingsDirFor(folders.working, "/usr/bin"), folders.working);
-    EXPECT_EQ(SettingsPlace::settingsDirFor(folders.working, folders.working),
+    EXPECT_EQ(SettingsPlace::settingsDirFor(folders.working), folders.working);
+    fs::create_directories(folders.root / "prefix" / "bin");
+    EXPECT_EQ(SettingsPlace::settingsDirFor(folders.root / "prefix" / "bin"),
               folders.root / "qazmir");
+    EXPECT_EQ(SettingsPlace::settingsDirFor(folders.root / "not-there"), folders.root / "qazmir");
     unsetenv("XDG_CONFIG_HOME");
 }
 
