@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/temp_folder.h"
+
 namespace {
 
 struct CliRun {
@@ -119,6 +121,42 @@ TEST(Cli, RenderWritesAStereoSixteenBitWave) {
     EXPECT_EQ(header[34], 16);                                               // bits per sample
     // At least the two seconds of decay after the last note.
     EXPECT_GT(std::filesystem::file_size(out), 44u + 2u * 22050u * 4u);
+}
+
+TEST(Cli, ListPrintsTheQueueALoadListGives) {
+    const qz::test::TempFolder folder;
+    using namespace std::string_literals;
+    const std::string list = folder.file(
+        "old.TO2",
+        "[TMidi]\r\nC:\\a.mid\r\nC:\\a.mid\r\nreadme.txt\r\nC:\\b.MID\rsong.midi\nC:\\a.mid\n\0c.mid\n"s);
+    const CliRun run = cli("list " + shellQuoted(list));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "C:\\a.mid\nC:\\b.MID\nC:\\a.mid\n");
+    EXPECT_EQ(cli("list " + shellQuoted(folder.file("empty.qzl"))).out, "");
+
+    const CliRun missing = cli("list " + shellQuoted(folder.path() + "missing.qzl"));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "error Cannot open file \"" + folder.path() +
+                               "missing.qzl\". No such file or directory.\n");
+    EXPECT_EQ(cli("list").status, 2);
+}
+
+TEST(Cli, ScanPrintsWhatOneDropAddsAndTheLastPathsCount) {
+    const qz::test::TempFolder folder;
+    folder.file("album/x.mid");
+    folder.file("album/y.MID");
+    folder.file("album/z.txt");
+    folder.file("album/more.mid/w.mid");
+    const std::string text = folder.file("notes.txt");
+    const std::string album = folder.path() + "album";
+    const CliRun run = cli("scan " + shellQuoted(album));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              album + "/more.mid/w.mid\n" + album + "/x.mid\n" + album + "/y.MID\ncount 3\n");
+    EXPECT_EQ(cli("scan " + shellQuoted(album + "/x.mid") + " " + shellQuoted(text)).out,
+              album + "/x.mid\ncount 0\n");
+    EXPECT_EQ(cli("scan " + shellQuoted(folder.path() + "gone")).out, "count 0\n");
+    EXPECT_EQ(cli("scan").status, 2);
 }
 
 /// The servers' settings that ctest's fixture wrote, as "KEY=value KEY=value" for a command line.
