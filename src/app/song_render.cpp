@@ -19,7 +19,8 @@ constexpr std::int64_t kSetupPollMicros = 50'000;
 constexpr std::int32_t kSetupTempo = 0;
 
 void append(std::vector<TimedGroup>& all, std::vector<TimedGroup> more) {
-    all.insert(all.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    all.insert(all.end(), std::make_move_iterator(more.begin()),
+               std::make_move_iterator(more.end()));
 }
 
 }  // namespace
@@ -39,7 +40,8 @@ RenderResult renderSong(const std::string& midiPath, const ArrangementOptions& o
 
     PlayListOwner playList(song);
     arrange(song, playList.list(), options);
-    append(groups, scheduleGroups(playList.list(), baseTempo(song, roles), groups.back().dueMicros + kSetupPollMicros));
+    append(groups, scheduleGroups(playList.list(), baseTempo(song, roles),
+                                  groups.back().dueMicros + kSetupPollMicros));
 
     RenderResult result = renderWav(groups, render, wavPath);
     setup.deleteAllEvents();
