@@ -16,5 +16,6 @@ int playCommand(const Args& args, std::ostream& out);
 int renderCommand(const Args& args, std::ostream& out);
 int listCommand(const Args& args, std::ostream& out);
 int scanCommand(const Args& args, std::ostream& out);
+int jukeboxCommand(const Args& args, std::ostream& out);
 
 }  // namespace qz::cli

@@ -18,7 +18,9 @@ constexpr const char* kUsage =
     "  render FILE -o OUT.wav [--size S] [--reduce] [--soundfont PATH] [--rate HZ]\n"
     "  devices\n"
     "  list FILE\n"
-    "  scan PATH...\n";
+    "  scan PATH...\n"
+    "  jukebox ITEM... [--size S] [--reduce] [--device ID] [--spring P | --battery]\n"
+    "          [--vigor]\n";
 
 int run(const std::string& command, const std::vector<std::string>& words) {
     using namespace qz::cli;
@@ -37,8 +39,15 @@ int run(const std::string& command, const std::vector<std::string>& words) {
     if (command == "render") {
         return renderCommand(Args(words, {"--reduce"}, {"-o", "--size", "--soundfont", "--rate"}), std::cout);
     }
-    if (command == "list") return listCommand(Args(words, {}, {}), std::cout);
-    if (command == "scan") return scanCommand(Args(words, {}, {}), std::cout);
+    if (command == "list")
+        return listCommand(Args(words, {}, {}), std::cout);
+    if (command == "scan")
+        return scanCommand(Args(words, {}, {}), std::cout);
+    if (command == "jukebox") {
+        return jukeboxCommand(
+            Args(words, {"--reduce", "--battery", "--vigor"}, {"--size", "--device", "--spring"}),
+            std::cout);
+    }
     if (command == "devices") {
         if (!words.empty()) throw UsageError{"devices takes no arguments"};
         return devicesCommand(Args(words, {}, {}), std::cout);

@@ -16,6 +16,14 @@ char upperAscii(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+/// Whether the path's extension in upper case (ASCII letters only) is `upper`.
+bool extensionIs(std::string_view path, std::string_view upper) {
+    const std::string_view extension = extensionOf(path);
+    return extension.size() == upper.size() &&
+           std::equal(extension.begin(), extension.end(), upper.begin(),
+                      [](char a, char b) { return upperAscii(a) == b; });
+}
+
 [[noreturn]] void failToRead(const std::string& path, int error) {
     throw ListFileError("Cannot open file \"" + path + "\". " + std::strerror(error) + ".");
 }
@@ -55,11 +63,11 @@ std::string_view extensionOf(std::string_view path) {
 }
 
 bool hasMidiExtension(std::string_view path) {
-    const std::string_view extension = extensionOf(path);
-    constexpr std::string_view kMid = ".MID";
-    return extension.size() == kMid.size() &&
-           std::equal(extension.begin(), extension.end(), kMid.begin(),
-                      [](char a, char b) { return upperAscii(a) == b; });
+    return extensionIs(path, ".MID");
+}
+
+bool isListFilePath(std::string_view path) {
+    return extensionIs(path, ".QZL") || extensionIs(path, ".TO2");
 }
 
 std::vector<std::string> readListEntries(std::span<const std::uint8_t> bytes) {

@@ -26,6 +26,9 @@ std::string_view extensionOf(std::string_view path);
 /// Whether the extension is ".mid" in any letter case (".midi" and ".mid " are not).
 bool hasMidiExtension(std::string_view path);
 
+/// Whether the path names a list file: its extension is ".qzl" or ".TO2" in any letter case.
+bool isListFilePath(std::string_view path);
+
 /// The queue a list file's bytes give. The text ends at its first NUL byte; each line ends at CR,
 /// LF or CR LF, the last one also at the end of the text. Only lines with the ".mid" extension are
 /// kept, and of every run of equal lines among those only the first. Entries are the lines' bytes

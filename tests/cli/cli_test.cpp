@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -180,6 +181,30 @@ TEST(Cli, PlayOncePlaysOnePassThroughTheBuiltInSynthesizer) {
     const CliRun run = cli("play " + fixture("tiny.mid") + " --once", environment);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "pass 1\nstopped end of song\n");
+}
+
+TEST(Cli, JukeboxPlaysTheQueueSongAfterSongThroughTheBuiltInSynthesizer) {
+    const std::string environment = serverEnvironment();
+    if (environment.find("PULSE_SERVER=") == std::string::npos) {
+        GTEST_SKIP() << "no PulseAudio test server: run through ctest, which starts it";
+    }
+    const qz::test::TempFolder folder;
+    std::ifstream tiny(std::string(QZ_CLI_FIXTURES) + "/tiny.mid", std::ios::binary);
+    const std::string second = folder.file(
+        "second.mid", {std::istreambuf_iterator<char>(tiny), std::istreambuf_iterator<char>()});
+    const std::string list =
+        folder.file("queue.qzl", second + "\r\n" + folder.path() + "missing.mid\r\n");
+
+    const CliRun run = cli("jukebox " + fixture("tiny.mid") + " " + shellQuoted(list), environment);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "song " + std::string(QZ_CLI_FIXTURES) + "/tiny.mid\nsong " + second +
+                           "\nerror Cannot open file \"" + folder.path() +
+                           "missing.mid\". No such file or directory.\nstopped end of queue\n");
+
+    const CliRun nothing = cli("jukebox " + shellQuoted(folder.path() + "missing.mid"), environment);
+    EXPECT_EQ(nothing.status, 1);
+    EXPECT_EQ(nothing.out.substr(nothing.out.find("stopped")), "stopped end of queue\n");
+    EXPECT_EQ(cli("jukebox --size 2").status, 2);
 }
 
 }  // namespace

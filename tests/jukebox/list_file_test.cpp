@@ -61,6 +61,9 @@ TEST(ListFile, ExtensionIsTheTextFromTheLastDotUnlessASlashFollows) {
     EXPECT_TRUE(hasMidiExtension("C:\\x.mId"));
     EXPECT_FALSE(hasMidiExtension("x.midi"));
     EXPECT_FALSE(hasMidiExtension("x.mid/"));
+    EXPECT_TRUE(isListFilePath("/m/old.to2"));
+    EXPECT_TRUE(isListFilePath("q.QzL"));
+    EXPECT_FALSE(isListFilePath("q.qzl.mid"));
 }
 
 class ListFileOnDisk : public ::testing::Test {
