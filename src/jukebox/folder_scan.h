@@ -30,11 +30,12 @@ inline std::string ExpandLongPath(const std::string& path) {
 /// - a folder: the files of that folder whose names end in ".mid" in any letter case, and the
 ///   same from each of its subfolders whose own name ends in ".mid", depth first;
 /// - anything else, or nothing at that path: none.
-/// A folder whose name begins with "." is hidden and skipped; a hidden file still counts. A
-/// folder reached through a symbolic link is never entered (and is no file either), so that a
-/// link cannot lead the scan in circles; files reached through links count as files. Each
-/// folder's entries are taken by name, with ASCII letters compared as upper case and ties
-/// broken by the plain bytes. `folder` is empty or ends in "/"; `name` is taken literally.
+/// A folder whose name begins with "." is hidden and skipped (a path ending in "." or ".."
+/// names a folder, not a hidden one); a hidden file still counts. Files are regular files,
+/// reached directly or through a symbolic link; a folder reached through a link is never
+/// entered (nor queued), so no link can lead the scan in circles. Each folder's entries are
+/// taken by name, ASCII letters compared as upper case, ties broken by the plain bytes.
+/// `folder` is empty or ends in "/"; `name` is taken literally, never as a pattern.
 int AddMidiFiles(const std::string& folder, const std::string& name, JukeboxQueue& queue);
 
 /// One drop of paths (on the jukebox window or the main window): `AddMidiFiles` for each path

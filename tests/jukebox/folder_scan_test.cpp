@@ -60,6 +60,9 @@ TEST_F(Drop, AFolderAddsItsMidFilesInAnyCase) {
     root.file("album/song.midi");
     EXPECT_EQ(drop({"album"}), 2);
     EXPECT_EQ(added(), (Texts{"album/x.mid", "album/y.MID"}));
+    queue.replace({});
+    EXPECT_EQ(drop({"album/."}), 2);  // "." is the folder itself, not a hidden one
+    EXPECT_EQ(added(), (Texts{"album/./x.mid", "album/./y.MID"}));
 }
 
 TEST_F(Drop, TheCountIsThatOfTheLastPath) {
