@@ -18,6 +18,8 @@ public:
 
     /// The one positional argument the command needs (FILE).
     const std::string& file() const;
+    /// Every positional argument, in order (PATH...).
+    const std::vector<std::string>& positionals() const { return positional_; }
     bool flag(const std::string& name) const;
     std::optional<std::string> value(const std::string& name) const;
     /// An option's value as an integer within [low, high]; `fallback` when absent.

@@ -16,7 +16,11 @@ constexpr const char* kUsage =
     "  export FILE -o OUT [--size S] [--reduce]\n"
     "  play FILE [--size S] [--reduce] [--device ID] [--once] [--spring P | --battery] [--vigor]\n"
     "  render FILE -o OUT.wav [--size S] [--reduce] [--soundfont PATH] [--rate HZ]\n"
-    "  devices\n";
+    "  devices\n"
+    "  list FILE\n"
+    "  scan PATH...\n"
+    "  jukebox ITEM... [--size S] [--reduce] [--device ID] [--spring P | --battery]\n"
+    "          [--vigor]\n";
 
 int run(const std::string& command, const std::vector<std::string>& words) {
     using namespace qz::cli;
@@ -34,6 +38,15 @@ int run(const std::string& command, const std::vector<std::string>& words) {
     }
     if (command == "render") {
         return renderCommand(Args(words, {"--reduce"}, {"-o", "--size", "--soundfont", "--rate"}), std::cout);
+    }
+    if (command == "list")
+        return listCommand(Args(words, {}, {}), std::cout);
+    if (command == "scan")
+        return scanCommand(Args(words, {}, {}), std::cout);
+    if (command == "jukebox") {
+        return jukeboxCommand(
+            Args(words, {"--reduce", "--battery", "--vigor"}, {"--size", "--device", "--spring"}),
+            std::cout);
     }
     if (command == "devices") {
         if (!words.empty()) throw UsageError{"devices takes no arguments"};

@@ -14,6 +14,7 @@
 #include "cli/cli_options.h"
 #include "cli/commands.h"
 #include "cli/file_errors.h"
+#include "cli/play_support.h"
 #include "playback/message_sink.h"
 #include "playback/midi_device.h"
 #include "playback/midi_out.h"
@@ -32,44 +33,6 @@ volatile std::sig_atomic_t interruptRequested = 0;
 
 extern "C" void requestInterrupt(int) {
     interruptRequested = 1;
-}
-
-/// Keeps the messages playback raises (on any thread) until the command's thread prints them.
-class QueuedMessages : public MessageSink {
-  public:
-    void showMessage(const std::string& text) override {
-        std::lock_guard lock(mutex_);
-        texts_.push_back(text);
-    }
-    std::vector<std::string> take() {
-        std::lock_guard lock(mutex_);
-        return std::exchange(texts_, {});
-    }
-
-  private:
-    std::mutex mutex_;
-    std::vector<std::string> texts_;
-};
-
-/// The command line has no sound effects of its own.
-class NoSounds : public SoundEffects {
-  public:
-    void play(std::string_view) override {}
-};
-
-PlayOptions playOptions(const Args& args) {
-    if (args.value("--spring") && args.flag("--battery"))
-        throw UsageError{"--spring and --battery exclude each other"};
-    PlayOptions options;
-    options.arrangement = arrangementOptions(sizeOption(args), args);
-    options.springPosition = args.integer("--spring", 2, 0, 4);
-    options.plutoniumBattery = args.flag("--battery");
-    options.vigor = args.flag("--vigor");
-    return options;
-}
-
-void printMessages(QueuedMessages& messages, std::ostream& out) {
-    for (const std::string& text : messages.take()) out << "message " << text << '\n';
 }
 
 /// Plays until the song ends, the spring is spent or Ctrl-C; returns why playback stopped.

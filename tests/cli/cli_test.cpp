@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
+
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -121,6 +124,42 @@ TEST(Cli, RenderWritesAStereoSixteenBitWave) {
     EXPECT_GT(std::filesystem::file_size(out), 44u + 2u * 22050u * 4u);
 }
 
+TEST(Cli, ListPrintsTheQueueALoadListGives) {
+    const qz::test::TempFolder folder;
+    using namespace std::string_literals;
+    const std::string list = folder.file(
+        "old.TO2",
+        "[TMidi]\r\nC:\\a.mid\r\nC:\\a.mid\r\nreadme.txt\r\nC:\\b.MID\rsong.midi\nC:\\a.mid\n\0c.mid\n"s);
+    const CliRun run = cli("list " + shellQuoted(list));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "C:\\a.mid\nC:\\b.MID\nC:\\a.mid\n");
+    EXPECT_EQ(cli("list " + shellQuoted(folder.file("empty.qzl"))).out, "");
+
+    const CliRun missing = cli("list " + shellQuoted(folder.path() + "missing.qzl"));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "error Cannot open file \"" + folder.path() +
+                               "missing.qzl\". No such file or directory.\n");
+    EXPECT_EQ(cli("list").status, 2);
+}
+
+TEST(Cli, ScanPrintsWhatOneDropAddsAndTheLastPathsCount) {
+    const qz::test::TempFolder folder;
+    folder.file("album/x.mid");
+    folder.file("album/y.MID");
+    folder.file("album/z.txt");
+    folder.file("album/more.mid/w.mid");
+    const std::string text = folder.file("notes.txt");
+    const std::string album = folder.path() + "album";
+    const CliRun run = cli("scan " + shellQuoted(album));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              album + "/more.mid/w.mid\n" + album + "/x.mid\n" + album + "/y.MID\ncount 3\n");
+    EXPECT_EQ(cli("scan " + shellQuoted(album + "/x.mid") + " " + shellQuoted(text)).out,
+              album + "/x.mid\ncount 0\n");
+    EXPECT_EQ(cli("scan " + shellQuoted(folder.path() + "gone")).out, "count 0\n");
+    EXPECT_EQ(cli("scan").status, 2);
+}
+
 /// The servers' settings that ctest's fixture wrote, as "KEY=value KEY=value" for a command line.
 std::string serverEnvironment() {
     const char* file = std::getenv("QZ_TEST_SERVERS_ENV");
@@ -142,6 +181,30 @@ TEST(Cli, PlayOncePlaysOnePassThroughTheBuiltInSynthesizer) {
     const CliRun run = cli("play " + fixture("tiny.mid") + " --once", environment);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "pass 1\nstopped end of song\n");
+}
+
+TEST(Cli, JukeboxPlaysTheQueueSongAfterSongThroughTheBuiltInSynthesizer) {
+    const std::string environment = serverEnvironment();
+    if (environment.find("PULSE_SERVER=") == std::string::npos) {
+        GTEST_SKIP() << "no PulseAudio test server: run through ctest, which starts it";
+    }
+    const qz::test::TempFolder folder;
+    std::ifstream tiny(std::string(QZ_CLI_FIXTURES) + "/tiny.mid", std::ios::binary);
+    const std::string second = folder.file(
+        "second.mid", {std::istreambuf_iterator<char>(tiny), std::istreambuf_iterator<char>()});
+    const std::string list =
+        folder.file("queue.qzl", second + "\r\n" + folder.path() + "missing.mid\r\n");
+
+    const CliRun run = cli("jukebox " + fixture("tiny.mid") + " " + shellQuoted(list), environment);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "song " + std::string(QZ_CLI_FIXTURES) + "/tiny.mid\nsong " + second +
+                           "\nerror Cannot open file \"" + folder.path() +
+                           "missing.mid\". No such file or directory.\nstopped end of queue\n");
+
+    const CliRun nothing = cli("jukebox " + shellQuoted(folder.path() + "missing.mid"), environment);
+    EXPECT_EQ(nothing.status, 1);
+    EXPECT_EQ(nothing.out.substr(nothing.out.find("stopped")), "stopped end of queue\n");
+    EXPECT_EQ(cli("jukebox --size 2").status, 2);
 }
 
 }  // namespace
