@@ -52,6 +52,10 @@ Application::~Application() = default;
 
 void Application::start(const QStringList& files) {
     mainform_->show();
+    open(files);
+}
+
+void Application::open(const QStringList& files) {
     if (files.isEmpty())
         return;
     // One MIDI file plays as the Play button plays it; anything more goes to the jukebox.

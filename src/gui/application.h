@@ -56,6 +56,9 @@ class Application final : public QObject {
 
     /// Shows the main window; with files from the command line, plays or queues them.
     void start(const QStringList& files);
+    /// Files given to the program (by its command line or by a second start): one MIDI file plays
+    /// as the Play button plays it; more files, a folder or a list file go to the jukebox.
+    void open(const QStringList& files);
 
     TMainform& Mainform() { return *mainform_; }
     TMidiDevice& MidiDevice() { return *midiDevice_; }

@@ -202,6 +202,7 @@ void TJBox::updateActions() {
     ActionPlayJuke->setEnabled(allowed.start);
     ActionSkip->setEnabled(allowed.skip);
     StatusBar1->showMessage(QString::fromStdString(jukebox_.statusText()));
+    emit stateChanged();
 }
 
 void TJBox::queueChanged() {

@@ -86,6 +86,11 @@ class TJBox final : public QWidget, private JukeboxHost {
     QAction* Sort1 = nullptr;
     QTimer Timer1;
 
+  signals:
+    /// The actions' states or the status line may have changed.
+    void stateChanged();
+
+  public:
     /// Reads a list file into the queue (Load List after its dialog); errors are shown.
     void loadList(const QString& path);
     /// Writes the queue to a list file (Save List after its dialog); errors are shown.

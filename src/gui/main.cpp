@@ -9,6 +9,7 @@
 
 #include "gui/application.h"
 #include "gui/messages.h"
+#include "gui/single_instance.h"
 
 namespace {
 
@@ -50,9 +51,14 @@ int main(int argc, char** argv) {
                                  QStringLiteral("[FILE...]"));
     parser.process(app);
 
+    const QStringList files = filesOf(parser);
+    // A second music box hands its files to the first and ends.
+    if (qz::gui::handOverToRunningInstance(files)) return 0;
     try {
         qz::gui::Application qazmir({qz::gui::defaultSettingsPlace(), {}});
-        qazmir.start(filesOf(parser));
+        // Started at the same moment as another: the other one has the name now.
+        if (!qz::gui::offerOnSessionBus(qazmir) && qz::gui::handOverToRunningInstance(files)) return 0;
+        qazmir.start(files);
         return QApplication::exec();
     } catch (const std::exception& e) {
         // An error during start-up ends the program once the user has read it.

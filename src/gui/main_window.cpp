@@ -158,6 +158,7 @@ void TMainform::updateActions() {
     ExportMusicBox1->setEnabled(player_->SongLoaded() && !playing);
     if (peers_.jukebox != nullptr)
         peers_.jukebox->updateActions();
+    emit stateChanged();
 }
 
 void TMainform::showEvent(QShowEvent* event) {
@@ -202,9 +203,10 @@ void TMainform::writeSettings() {
 }
 
 void TMainform::closeEvent(QCloseEvent* event) {
-    // The music stops before the song and the play list it plays from go.
+    // The music stops now; the song and the play list go with the window, after the program's
+    // event loop has ended, so nothing that is still on its way can start them again.
     player_->StopClick();
-    player_.reset();
+    if (peers_.jukebox != nullptr) peers_.jukebox->Timer1.stop();
     writeSettings();
     QWidget::closeEvent(event);
     event->accept();
@@ -272,6 +274,7 @@ int TMainform::LoadByName(const QString& path) {
         return -1;
     }
     showSongName();
+    emit songChanged();
     updateActions();
     return 0;
 }
@@ -315,6 +318,7 @@ void TMainform::WindClick() {
 
 void TMainform::Timer1Timer() {
     player_->Timer1Timer(peers_.option->playOptions());
+    emit stateChanged();  // the spring has moved the tempo on
 }
 
 void TMainform::SongEnded() {

@@ -96,6 +96,12 @@ class TMainform final : public QWidget {
     QAction* ExportMusicBox1 = nullptr;
     QTimer Timer1;
 
+  signals:
+    /// Something the actions or the spring show may have changed: playing, the song, the tempo.
+    void stateChanged();
+    /// Another song has been loaded.
+    void songChanged();
+
   protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -1,0 +1,217 @@
+#include "gui/mpris.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <algorithm>
+
+#include "app/spring.h"
+#include "arrange/track_roles.h"
+#include "gui/application.h"
+#include "gui/jukebox_window.h"
+#include "gui/main_window.h"
+#include "jukebox/list_file.h"
+#include "playback/sequencer.h"
+
+namespace qz::gui {
+
+namespace {
+
+constexpr const char* kPlayerInterface = "org.mpris.MediaPlayer2.Player";
+constexpr const char* kNoTrack = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
+
+std::pair<double, double> rateRange() {
+    const qz::TSpring spring;
+    double lowest = 100;
+    double highest = 0;
+    for (const std::int32_t strength : spring.StrengthTable) {
+        if (strength > 0) lowest = std::min(lowest, strength / 100.0);
+        highest = std::max(highest, strength / 100.0);
+    }
+    return {lowest, highest};
+}
+
+}  // namespace
+
+MprisService::MprisService(Application& app, QObject* parent) : QObject(parent), app_(app) {
+    new MprisRoot(this);
+    new MprisPlayer(this);
+    connect(&app_.Mainform(), &TMainform::songChanged, this, &MprisService::songChanged);
+    connect(&app_.Mainform(), &TMainform::stateChanged, this, &MprisService::announceChanges);
+    connect(&app_.JBox(), &TJBox::stateChanged, this, &MprisService::announceChanges);
+    announced_ = playerProperties();
+}
+
+void MprisService::songChanged() {
+    ++trackNumber_;
+    MusicBoxPlayer& player = app_.Mainform().player();
+    midiSong& song = player.Song();
+    const std::int64_t ticks = std::max<std::int64_t>(0, song.lastTick - std::max(0, player.roles().melodyFirstNoteTick));
+    const std::int64_t division = std::max<std::int64_t>(1, song.division);
+    passLength_ = static_cast<qlonglong>(ticks * baseTempo(song, player.roles()) / division);
+    announceChanges();
+}
+
+QVariantMap MprisService::metadata() const {
+    MusicBoxPlayer& player = app_.Mainform().player();
+    if (!player.SongLoaded()) return {{"mpris:trackid", QVariant::fromValue(QDBusObjectPath(kNoTrack))}};
+    const QString path = QString::fromStdString(player.Song().path);
+    return {
+        {"mpris:trackid", QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/qazmir/Qazmir/track/%1").arg(trackNumber_)))},
+        {"xesam:title", QString::fromStdString(player.Song().title())},
+        {"xesam:url", QUrl::fromLocalFile(path).toString()},
+        {"mpris:length", passLength_},
+    };
+}
+
+QVariantMap MprisService::playerProperties() const {
+    const auto* adaptor = findChild<MprisPlayer*>();
+    return {
+        {"PlaybackStatus", adaptor->playbackStatus()}, {"Rate", adaptor->rate()},
+        {"Metadata", adaptor->metadata()},             {"CanGoNext", adaptor->canGoNext()},
+        {"CanPlay", adaptor->canPlay()},               {"CanPause", adaptor->canPause()},
+    };
+}
+
+void MprisService::announceChanges() {
+    const QVariantMap now = playerProperties();
+    QVariantMap changed;
+    for (auto it = now.begin(); it != now.end(); ++it) {
+        if (announced_.value(it.key()) != it.value()) changed.insert(it.key(), it.value());
+    }
+    if (changed.isEmpty()) return;
+    announced_ = now;
+    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kMprisPath),
+                                                     QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                     QStringLiteral("PropertiesChanged"));
+    signal << QString::fromLatin1(kPlayerInterface) << changed << QStringList();
+    QDBusConnection::sessionBus().send(signal);
+}
+
+QString MprisService::openUri(const QString& uri) {
+    const QUrl url(uri);
+    if (!url.isValid() || !url.isLocalFile()) return QStringLiteral("Only file URIs can be opened: %1").arg(uri);
+    const QString path = url.toLocalFile();
+    const QFileInfo file(path);
+    if (!file.exists()) return QStringLiteral("No such file: %1").arg(path);
+    if (file.isDir() || isListFilePath(path.toStdString())) {
+        const std::size_t before = app_.JBox().queueCount();
+        app_.JBox().queueAndStart({path});
+        if (app_.JBox().queueCount() == before && !app_.Mainform().player().isPlaying()) {
+            return QStringLiteral("No MIDI files in %1").arg(path);
+        }
+        return {};
+    }
+    if (app_.Mainform().LoadByName(path) != 0) return QStringLiteral("Cannot read %1").arg(path);
+    if (!app_.Mainform().player().isPlaying()) app_.Mainform().ActionPlay->trigger();
+    return {};
+}
+
+MprisRoot::MprisRoot(MprisService* service) : QDBusAbstractAdaptor(service), service_(service) {}
+
+QStringList MprisRoot::supportedMimeTypes() const {
+    return {QStringLiteral("audio/midi"), QStringLiteral("audio/x-midi"), QStringLiteral("audio/mid")};
+}
+
+void MprisRoot::Raise() {
+    TMainform& main = service_->app().Mainform();
+    main.show();
+    main.raise();
+    main.activateWindow();
+}
+
+void MprisRoot::Quit() {
+    service_->app().Mainform().End->trigger();
+}
+
+MprisPlayer::MprisPlayer(MprisService* service) : QDBusAbstractAdaptor(service), service_(service) {
+    setAutoRelaySignals(true);
+}
+
+QString MprisPlayer::playbackStatus() const {
+    return service_->app().Mainform().player().isPlaying() ? QStringLiteral("Playing") : QStringLiteral("Stopped");
+}
+
+double MprisPlayer::rate() const {
+    MusicBoxPlayer& player = service_->app().Mainform().player();
+    const std::int32_t tempo = service_->app().engine().sequencer.CurrentTempo();
+    if (!player.isPlaying() || tempo <= 0) return 1.0;
+    return static_cast<double>(player.BaseTempo()) / tempo;
+}
+
+double MprisPlayer::minimumRate() const {
+    return rateRange().first;
+}
+
+double MprisPlayer::maximumRate() const {
+    return rateRange().second;
+}
+
+qlonglong MprisPlayer::position() const {
+    MusicBoxPlayer& player = service_->app().Mainform().player();
+    midiTrack& list = player.PlayList();
+    if (!player.isPlaying() || list.count() == 0) return 0;
+    const int next = std::min(service_->app().engine().sequencer.PlayPosition(), list.count() - 1);
+    const anyEvent* e = nullptr;
+    for (int i = next; i >= 0 && e == nullptr; --i) e = list.item(i);
+    if (e == nullptr) return 0;
+    const std::int64_t division = std::max<std::int64_t>(1, player.Song().division);
+    return static_cast<qlonglong>(std::int64_t{e->tick} * player.BaseTempo() / division);
+}
+
+bool MprisPlayer::canGoNext() const {
+    return service_->app().JBox().ActionSkip->isEnabled();
+}
+
+bool MprisPlayer::canPlay() const {
+    MusicBoxPlayer& player = service_->app().Mainform().player();
+    return !player.isPlaying() && (player.SongLoaded() || player.PlayList().count() > 0);
+}
+
+bool MprisPlayer::canPause() const {
+    return service_->app().Mainform().player().isPlaying();
+}
+
+void MprisPlayer::Play() {
+    TMainform& main = service_->app().Mainform();
+    if (main.player().isPlaying()) return;
+    // Stopped with a play list: the box plays on from where it stopped, as Rewind lets it.
+    if (main.player().PlayList().count() > 0) {
+        main.Rewind->trigger();
+    } else if (main.ActionPlay->isEnabled()) {
+        main.ActionPlay->trigger();
+    }
+}
+
+void MprisPlayer::Pause() {
+    Stop();
+}
+
+void MprisPlayer::PlayPause() {
+    if (service_->app().Mainform().player().isPlaying()) {
+        Stop();
+    } else {
+        Play();
+    }
+}
+
+void MprisPlayer::Stop() {
+    TMainform& main = service_->app().Mainform();
+    if (main.ActionStop->isEnabled()) main.ActionStop->trigger();
+}
+
+void MprisPlayer::Next() {
+    QAction* skip = service_->app().JBox().ActionSkip;
+    if (skip->isEnabled()) skip->trigger();
+}
+
+void MprisPlayer::OpenUri(const QString& uri) {
+    const QString problem = service_->openUri(uri);
+    if (!problem.isEmpty() && calledFromDBus()) {
+        sendErrorReply(QDBusError::InvalidArgs, problem);
+    }
+}
+
+}  // namespace qz::gui
