@@ -40,6 +40,9 @@ int main(int argc, char** argv) {
     QazmirApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Qazmir"));
     QApplication::setApplicationVersion(QStringLiteral(QZ_VERSION));
+    // Under Wayland the compositor finds the menu entry, and so the icon for the task bar, by this
+    // name: without it the window would be known by the program's file name alone.
+    QApplication::setDesktopFileName(QStringLiteral("org.qazmir.Qazmir"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/qazmir.svg")));
 
     QCommandLineParser parser;
