@@ -56,11 +56,13 @@ int main(int argc, char** argv) {
 
     const QStringList files = filesOf(parser);
     // A second music box hands its files to the first and ends.
-    if (qz::gui::handOverToRunningInstance(files)) return 0;
+    if (qz::gui::handOverToRunningInstance(files))
+        return 0;
     try {
         qz::gui::Application qazmir({qz::gui::defaultSettingsPlace(), {}});
         // Started at the same moment as another: the other one has the name now.
-        if (!qz::gui::offerOnSessionBus(qazmir) && qz::gui::handOverToRunningInstance(files)) return 0;
+        if (!qz::gui::offerOnSessionBus(qazmir) && qz::gui::handOverToRunningInstance(files))
+            return 0;
         qazmir.start(files);
         return QApplication::exec();
     } catch (const std::exception& e) {

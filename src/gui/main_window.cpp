@@ -206,7 +206,8 @@ void TMainform::closeEvent(QCloseEvent* event) {
     // The music stops now; the song and the play list go with the window, after the program's
     // event loop has ended, so nothing that is still on its way can start them again.
     player_->StopClick();
-    if (peers_.jukebox != nullptr) peers_.jukebox->Timer1.stop();
+    if (peers_.jukebox != nullptr)
+        peers_.jukebox->Timer1.stop();
     writeSettings();
     QWidget::closeEvent(event);
     event->accept();

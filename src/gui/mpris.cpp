@@ -27,7 +27,8 @@ std::pair<double, double> rateRange() {
     double lowest = 100;
     double highest = 0;
     for (const std::int32_t strength : spring.StrengthTable) {
-        if (strength > 0) lowest = std::min(lowest, strength / 100.0);
+        if (strength > 0)
+            lowest = std::min(lowest, strength / 100.0);
         highest = std::max(highest, strength / 100.0);
     }
     return {lowest, highest};
@@ -48,7 +49,8 @@ void MprisService::songChanged() {
     ++trackNumber_;
     MusicBoxPlayer& player = app_.Mainform().player();
     midiSong& song = player.Song();
-    const std::int64_t ticks = std::max<std::int64_t>(0, song.lastTick - std::max(0, player.roles().melodyFirstNoteTick));
+    const std::int64_t ticks =
+        std::max<std::int64_t>(0, song.lastTick - std::max(0, player.roles().melodyFirstNoteTick));
     const std::int64_t division = std::max<std::int64_t>(1, song.division);
     passLength_ = static_cast<qlonglong>(ticks * baseTempo(song, player.roles()) / division);
     announceChanges();
@@ -56,10 +58,12 @@ void MprisService::songChanged() {
 
 QVariantMap MprisService::metadata() const {
     MusicBoxPlayer& player = app_.Mainform().player();
-    if (!player.SongLoaded()) return {{"mpris:trackid", QVariant::fromValue(QDBusObjectPath(kNoTrack))}};
+    if (!player.SongLoaded())
+        return {{"mpris:trackid", QVariant::fromValue(QDBusObjectPath(kNoTrack))}};
     const QString path = QString::fromStdString(player.Song().path);
     return {
-        {"mpris:trackid", QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/qazmir/Qazmir/track/%1").arg(trackNumber_)))},
+        {"mpris:trackid", QVariant::fromValue(QDBusObjectPath(
+                              QStringLiteral("/org/qazmir/Qazmir/track/%1").arg(trackNumber_)))},
         {"xesam:title", QString::fromStdString(player.Song().title())},
         {"xesam:url", QUrl::fromLocalFile(path).toString()},
         {"mpris:length", passLength_},
@@ -69,9 +73,12 @@ QVariantMap MprisService::metadata() const {
 QVariantMap MprisService::playerProperties() const {
     const auto* adaptor = findChild<MprisPlayer*>();
     return {
-        {"PlaybackStatus", adaptor->playbackStatus()}, {"Rate", adaptor->rate()},
-        {"Metadata", adaptor->metadata()},             {"CanGoNext", adaptor->canGoNext()},
-        {"CanPlay", adaptor->canPlay()},               {"CanPause", adaptor->canPause()},
+        {"PlaybackStatus", adaptor->playbackStatus()},
+        {"Rate", adaptor->rate()},
+        {"Metadata", adaptor->metadata()},
+        {"CanGoNext", adaptor->canGoNext()},
+        {"CanPlay", adaptor->canPlay()},
+        {"CanPause", adaptor->canPause()},
     };
 }
 
@@ -79,23 +86,27 @@ void MprisService::announceChanges() {
     const QVariantMap now = playerProperties();
     QVariantMap changed;
     for (auto it = now.begin(); it != now.end(); ++it) {
-        if (announced_.value(it.key()) != it.value()) changed.insert(it.key(), it.value());
+        if (announced_.value(it.key()) != it.value())
+            changed.insert(it.key(), it.value());
     }
-    if (changed.isEmpty()) return;
+    if (changed.isEmpty())
+        return;
     announced_ = now;
-    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kMprisPath),
-                                                     QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                     QStringLiteral("PropertiesChanged"));
+    QDBusMessage signal = QDBusMessage::createSignal(
+        QString::fromLatin1(kMprisPath), QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("PropertiesChanged"));
     signal << QString::fromLatin1(kPlayerInterface) << changed << QStringList();
     QDBusConnection::sessionBus().send(signal);
 }
 
 QString MprisService::openUri(const QString& uri) {
     const QUrl url(uri);
-    if (!url.isValid() || !url.isLocalFile()) return QStringLiteral("Only file URIs can be opened: %1").arg(uri);
+    if (!url.isValid() || !url.isLocalFile())
+        return QStringLiteral("Only file URIs can be opened: %1").arg(uri);
     const QString path = url.toLocalFile();
     const QFileInfo file(path);
-    if (!file.exists()) return QStringLiteral("No such file: %1").arg(path);
+    if (!file.exists())
+        return QStringLiteral("No such file: %1").arg(path);
     if (file.isDir() || isListFilePath(path.toStdString())) {
         const std::size_t before = app_.JBox().queueCount();
         app_.JBox().queueAndStart({path});
@@ -104,15 +115,18 @@ QString MprisService::openUri(const QString& uri) {
         }
         return {};
     }
-    if (app_.Mainform().LoadByName(path) != 0) return QStringLiteral("Cannot read %1").arg(path);
-    if (!app_.Mainform().player().isPlaying()) app_.Mainform().ActionPlay->trigger();
+    if (app_.Mainform().LoadByName(path) != 0)
+        return QStringLiteral("Cannot read %1").arg(path);
+    if (!app_.Mainform().player().isPlaying())
+        app_.Mainform().ActionPlay->trigger();
     return {};
 }
 
 MprisRoot::MprisRoot(MprisService* service) : QDBusAbstractAdaptor(service), service_(service) {}
 
 QStringList MprisRoot::supportedMimeTypes() const {
-    return {QStringLiteral("audio/midi"), QStringLiteral("audio/x-midi"), QStringLiteral("audio/mid")};
+    return {QStringLiteral("audio/midi"), QStringLiteral("audio/x-midi"),
+            QStringLiteral("audio/mid")};
 }
 
 void MprisRoot::Raise() {
@@ -131,13 +145,15 @@ MprisPlayer::MprisPlayer(MprisService* service) : QDBusAbstractAdaptor(service),
 }
 
 QString MprisPlayer::playbackStatus() const {
-    return service_->app().Mainform().player().isPlaying() ? QStringLiteral("Playing") : QStringLiteral("Stopped");
+    return service_->app().Mainform().player().isPlaying() ? QStringLiteral("Playing")
+                                                           : QStringLiteral("Stopped");
 }
 
 double MprisPlayer::rate() const {
     MusicBoxPlayer& player = service_->app().Mainform().player();
     const std::int32_t tempo = service_->app().engine().sequencer.CurrentTempo();
-    if (!player.isPlaying() || tempo <= 0) return 1.0;
+    if (!player.isPlaying() || tempo <= 0)
+        return 1.0;
     return static_cast<double>(player.BaseTempo()) / tempo;
 }
 
@@ -152,11 +168,13 @@ double MprisPlayer::maximumRate() const {
 qlonglong MprisPlayer::position() const {
     MusicBoxPlayer& player = service_->app().Mainform().player();
     midiTrack& list = player.PlayList();
-    if (!player.isPlaying() || list.count() == 0) return 0;
+    if (!player.isPlaying() || list.count() == 0)
+        return 0;
     const int next = std::min(service_->app().engine().sequencer.PlayPosition(), list.count() - 1);
     const anyEvent* e = nullptr;
     for (int i = next; i >= 0 && e == nullptr; --i) e = list.item(i);
-    if (e == nullptr) return 0;
+    if (e == nullptr)
+        return 0;
     const std::int64_t division = std::max<std::int64_t>(1, player.Song().division);
     return static_cast<qlonglong>(std::int64_t{e->tick} * player.BaseTempo() / division);
 }
@@ -176,7 +194,8 @@ bool MprisPlayer::canPause() const {
 
 void MprisPlayer::Play() {
     TMainform& main = service_->app().Mainform();
-    if (main.player().isPlaying()) return;
+    if (main.player().isPlaying())
+        return;
     // Stopped with a play list: the box plays on from where it stopped, as Rewind lets it.
     if (main.player().PlayList().count() > 0) {
         main.Rewind->trigger();
@@ -199,18 +218,20 @@ void MprisPlayer::PlayPause() {
 
 void MprisPlayer::Stop() {
     TMainform& main = service_->app().Mainform();
-    if (main.ActionStop->isEnabled()) main.ActionStop->trigger();
+    if (main.ActionStop->isEnabled())
+        main.ActionStop->trigger();
 }
 
 void MprisPlayer::Next() {
     QAction* skip = service_->app().JBox().ActionSkip;
-    if (skip->isEnabled()) skip->trigger();
+    if (skip->isEnabled())
+        skip->trigger();
 }
 
 void MprisPlayer::OpenUri(const QString& uri) {
     const QString problem = service_->openUri(uri);
-    if (!problem.isEmpty() && calledFromDBus()) {
-        sendErrorReply(QDBusError::InvalidArgs, problem);
+    if (!problem.isEmpty() && service_->calledFromDBus()) {
+        service_->sendErrorReply(QDBusError::InvalidArgs, problem);
     }
 }
 

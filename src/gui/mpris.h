@@ -19,7 +19,8 @@ inline constexpr const char* kMprisPath = "/org/mpris/MediaPlayer2";
 inline constexpr const char* kDesktopEntry = "org.qazmir.Qazmir";
 
 /// The player as the bus sees it: owns the two adaptors and sends their PropertiesChanged signals.
-class MprisService final : public QObject {
+/// Calls to the adaptors carry their D-Bus context here, on the object that is registered.
+class MprisService final : public QObject, public QDBusContext {
     Q_OBJECT
   public:
     explicit MprisService(Application& app, QObject* parent = nullptr);
@@ -78,7 +79,7 @@ class MprisRoot final : public QDBusAbstractAdaptor {
 };
 
 /// org.mpris.MediaPlayer2.Player: the box's buttons and what it plays.
-class MprisPlayer final : public QDBusAbstractAdaptor, protected QDBusContext {
+class MprisPlayer final : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
     Q_PROPERTY(QString PlaybackStatus READ playbackStatus)

@@ -21,26 +21,32 @@ constexpr int kHandOverTimeout = 5000;
 
 bool handOverToRunningInstance(const QStringList& files) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(QString::fromLatin1(kMprisService))) return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kMprisService), QString::fromLatin1(kInstancePath),
-                                                       QString::fromLatin1(kInstanceInterface), QStringLiteral("Open"));
+    if (!bus.isConnected() ||
+        !bus.interface()->isServiceRegistered(QString::fromLatin1(kMprisService)))
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(kMprisService), QString::fromLatin1(kInstancePath),
+        QString::fromLatin1(kInstanceInterface), QStringLiteral("Open"));
     call << files;
     return bus.call(call, QDBus::Block, kHandOverTimeout).type() == QDBusMessage::ReplyMessage;
 }
 
 bool offerOnSessionBus(Application& app) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return true;
+    if (!bus.isConnected())
+        return true;
     auto* mpris = new MprisService(app, &app);
     auto* instance = new QObject(&app);
     new InstanceAdaptor(instance, app);
     bus.registerObject(QString::fromLatin1(kMprisPath), mpris, QDBusConnection::ExportAdaptors);
-    bus.registerObject(QString::fromLatin1(kInstancePath), instance, QDBusConnection::ExportAdaptors);
+    bus.registerObject(QString::fromLatin1(kInstancePath), instance,
+                       QDBusConnection::ExportAdaptors);
     // The name comes last: whoever finds it taken knows every object behind it is ready.
     return bus.registerService(QString::fromLatin1(kMprisService));
 }
 
-InstanceAdaptor::InstanceAdaptor(QObject* parent, Application& app) : QDBusAbstractAdaptor(parent), app_(app) {}
+InstanceAdaptor::InstanceAdaptor(QObject* parent, Application& app)
+    : QDBusAbstractAdaptor(parent), app_(app) {}
 
 void InstanceAdaptor::Open(const QStringList& files) {
     if (files.isEmpty()) {

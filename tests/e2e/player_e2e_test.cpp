@@ -140,5 +140,51 @@ TEST_F(PlayerEndToEnd, AFileOnTheCommandLineSoundsStopSilencesItAndEndEndsThePro
     EXPECT_TRUE(fs::exists(root / "config" / "qazmir" / "device.prf"));
 }
 
+/// What the session bus answers to a `dbus-send --print-reply` of `arguments`.
+std::string busAnswer(const std::string& address, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(),
+                     {"dbus-send", "--session", "--print-reply", "--reply-timeout=5000"});
+    return runCommand(arguments, {{"DBUS_SESSION_BUS_ADDRESS", address}});
+}
+
+TEST_F(PlayerEndToEnd, ASecondStartHandsItsFileToTheFirstAndEnds) {
+    if (servers.contains("QZ_BUS_UNAVAILABLE"))
+        GTEST_SKIP() << servers["QZ_BUS_UNAVAILABLE"];
+    const std::string bus = servers["DBUS_SESSION_BUS_ADDRESS"];
+    const std::map<std::string, std::string> env = {{"DISPLAY", servers["DISPLAY"]},
+                                                    {"PULSE_SERVER", servers["PULSE_SERVER"]},
+                                                    {"XDG_CONFIG_HOME", (root / "config").string()},
+                                                    {"DBUS_SESSION_BUS_ADDRESS", bus}};
+    ChildProcess first({program.string()}, env, (root / "working").string());
+    bool onTheBus = false;
+    for (int i = 0; i < 500 && !onTheBus; ++i) {
+        std::this_thread::sleep_for(20ms);
+        onTheBus = busAnswer(bus, {"--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                   "org.freedesktop.DBus.NameHasOwner",
+                                   "string:org.mpris.MediaPlayer2.qazmir"})
+                       .find("boolean true") != std::string::npos;
+    }
+    ASSERT_TRUE(onTheBus) << "the first qazmir never took its name on the bus";
+
+    ChildProcess second({program.string(), QZ_CORPUS_DIR "/mma-twinkle.mid"}, env,
+                        (root / "working").string());
+    EXPECT_EQ(second.wait(20s), std::optional<int>(0));
+    const auto status = [&] {
+        return busAnswer(bus, {"--dest=org.mpris.MediaPlayer2.qazmir", "/org/mpris/MediaPlayer2",
+                               "org.freedesktop.DBus.Properties.Get",
+                               "string:org.mpris.MediaPlayer2.Player", "string:PlaybackStatus"});
+    };
+    EXPECT_NE(status().find("\"Playing\""), std::string::npos);
+
+    // Without files a second start only raises the first one's window.
+    ChildProcess third({program.string()}, env, (root / "working").string());
+    EXPECT_EQ(third.wait(20s), std::optional<int>(0));
+    EXPECT_NE(status().find("\"Playing\""), std::string::npos);
+
+    busAnswer(bus, {"--dest=org.mpris.MediaPlayer2.qazmir", "/org/mpris/MediaPlayer2",
+                    "org.mpris.MediaPlayer2.Quit"});
+    EXPECT_EQ(first.wait(20s), std::optional<int>(0));
+}
+
 }  // namespace
 }  // namespace qz::test
