@@ -29,6 +29,7 @@
 #include "gui/application.h"
 #include "gui/main_window.h"
 #include "gui/messages.h"
+#include "gui/single_instance.h"
 #include "playback/capture_output.h"
 #include "playback/synth_output.h"
 
@@ -103,6 +104,12 @@ int runChild(bool capture) {
         std::filesystem::temp_directory_path() / ("qz-startup-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(settings);
 
+    // As qazmir's own start: first ask the bus for a running instance, then offer this one.
+    const auto busStart = Clock::now();
+    gui::handOverToRunningInstance({});
+    double busMilliseconds =
+        std::chrono::duration<double, std::milli>(Clock::now() - busStart).count();
+
     std::atomic<double> firstNote{-1};
     gui::Application player(
         {SettingsPlace(settings, settings), [&] {
@@ -151,13 +158,16 @@ int runChild(bool capture) {
             QTimer::singleShot(500, [] { QApplication::quit(); });
         }
     });
+    const auto offerStart = Clock::now();
+    gui::offerOnSessionBus(player);
+    busMilliseconds += std::chrono::duration<double, std::milli>(Clock::now() - offerStart).count();
     player.start({QString::fromLatin1(kSong)});
     pulse.start();
     QTimer::singleShot(20000, [] { QApplication::quit(); });
     QApplication::exec();
     player.Mainform().close();
     std::filesystem::remove_all(settings);
-    std::printf("%.1f %.1f %.1f\n", shown, startFirstNote, longestStall);
+    std::printf("%.1f %.1f %.1f %.2f\n", shown, startFirstNote, longestStall, busMilliseconds);
     return ending ? 0 : 1;
 }
 
@@ -168,14 +178,16 @@ void BM_ColdStart(benchmark::State& state) {
     double shownTotal = 0;
     double firstNoteTotal = 0;
     double worstStall = 0;
+    double busTotal = 0;
     for (auto _ : state) {
         const std::string command = self + " --qz-child" + (useCapture ? " --qz-capture" : "");
         FILE* child = popen(command.c_str(), "r");
         double shown = 0;
         double firstNote = 0;
         double stall = 0;
-        const int read = std::fscanf(child, "%lf %lf %lf", &shown, &firstNote, &stall);
-        if (pclose(child) != 0 || read != 3) {
+        double bus = 0;
+        const int read = std::fscanf(child, "%lf %lf %lf %lf", &shown, &firstNote, &stall, &bus);
+        if (pclose(child) != 0 || read != 4) {
             state.SkipWithError("the player did not play (no audio server? try --qz-capture)");
             return;
         }
@@ -183,11 +195,13 @@ void BM_ColdStart(benchmark::State& state) {
         shownTotal += shown;
         firstNoteTotal += firstNote;
         worstStall = std::max(worstStall, stall);
+        busTotal += bus;
     }
     const auto n = static_cast<double>(state.iterations());
     state.counters["shown_ms"] = shownTotal / n;
     state.counters["first_note_ms"] = firstNoteTotal / n;
     state.counters["longest_stall_ms"] = worstStall;
+    state.counters["session_bus_ms"] = busTotal / n;
 }
 BENCHMARK(BM_ColdStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QFileInfo>
 
 #include "gui/application.h"
 #include "gui/main_window.h"
@@ -17,9 +18,21 @@ constexpr const char* kInstanceInterface = "org.qazmir.Qazmir";
 // A running instance that does not answer within this time is left alone, and this one runs.
 constexpr int kHandOverTimeout = 5000;
 
+/// Whether a session bus can be there at all: named by the environment, or at the place a systemd
+/// user session puts it. Without one, the bus library is not even loaded, so a machine without a
+/// bus starts as fast as before.
+bool sessionBusMayExist() {
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
+
 }  // namespace
 
 bool handOverToRunningInstance(const QStringList& files) {
+    if (!sessionBusMayExist())
+        return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() ||
         !bus.interface()->isServiceRegistered(QString::fromLatin1(kMprisService)))
@@ -32,6 +45,8 @@ bool handOverToRunningInstance(const QStringList& files) {
 }
 
 bool offerOnSessionBus(Application& app) {
+    if (!sessionBusMayExist())
+        return true;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return true;
