@@ -42,6 +42,16 @@ int run(const std::string& command, const std::vector<std::string>& words) {
     throw UsageError{"unknown command " + command};
 }
 
+/// 0 when everything printed reached standard output; otherwise says so on standard error and
+/// gives 1, so that a script never takes a lost output (a full disk) for a success.
+int standardOutputStatus() {
+    std::cout.flush();
+    if (std::cout)
+        return 0;
+    std::cerr << "qazmir-cli: cannot write to standard output\n";
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,7 +60,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        return run(argv[1], std::vector<std::string>(argv + 2, argv + argc));
+        const int status = run(argv[1], std::vector<std::string>(argv + 2, argv + argc));
+        const int outputStatus = standardOutputStatus();
+        return status != 0 ? status : outputStatus;
     } catch (const qz::cli::UsageError& e) {
         std::cerr << "qazmir-cli: " << e.reason << "\n" << kUsage;
         return 2;

@@ -14,6 +14,7 @@
 #include "cli/cli_options.h"
 #include "cli/commands.h"
 #include "cli/file_errors.h"
+#include "cli/output.h"
 #include "playback/message_sink.h"
 #include "playback/midi_device.h"
 #include "playback/midi_out.h"
@@ -195,10 +196,17 @@ int renderCommand(const Args& args, std::ostream& out) {
     render.sampleRate = args.integer("--rate", 44100, 8000, 96000);
     const ArrangementOptions options = arrangementOptions(sizeOption(args), args);
     return reportingFileErrors(out, [&] {
-        const RenderResult result = renderSong(args.file(), options, render, *target);
-        if (result.ok()) return 0;
-        out << "error " << result.error << '\n';
-        return 1;
+        SongRender song(args.file(), options, render);
+        if (!song.error().empty()) {
+            out << "error " << song.error() << '\n';
+            return 1;
+        }
+        if (song.silent())
+            warnEmptyArrangement(args.file(), options.size);
+        return writeOutput(*target,
+                           [&](OutputFile& file, const std::function<bool()>& interrupted) {
+                               return song.writeTo(file, interrupted);
+                           });
     });
 }
 
