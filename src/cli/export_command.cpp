@@ -31,7 +31,8 @@ int exportCommand(const Args& args, std::ostream& out) {
         load(song, args.file());
         const SongRoles roles = classifyTracks(song);
         PlayListOwner owner(song);
-        const ByteSink file = exportArrangement(song, owner.list(), roles, options);
+        const ExportTempo tempo = args.flag("--tempo") ? ExportTempo::BaseTempo : ExportTempo::None;
+        const ByteSink file = exportArrangement(song, owner.list(), roles, options, tempo);
         if (!hasNotes(owner.list()))
             warnEmptyArrangement(args.file(), options.size);
         return writeOutput(*target, file);

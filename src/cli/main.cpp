@@ -13,7 +13,7 @@ constexpr const char* kUsage =
     "  describe FILE\n"
     "  write FILE -o OUT\n"
     "  arrange FILE [--size S[,S...]] [--reduce] [--low L] [--high H]\n"
-    "  export FILE -o OUT [--size S] [--reduce]\n"
+    "  export FILE -o OUT [--size S] [--reduce] [--tempo]\n"
     "  play FILE [--size S] [--reduce] [--device ID] [--once] [--spring P | --battery] [--vigor]\n"
     "  render FILE -o OUT.wav [--size S] [--reduce] [--soundfont PATH] [--rate HZ]\n"
     "  devices\n";
@@ -26,7 +26,7 @@ int run(const std::string& command, const std::vector<std::string>& words) {
         return arrangeCommand(Args(words, {"--reduce"}, {"--size", "--low", "--high"}), std::cout);
     }
     if (command == "export") {
-        return exportCommand(Args(words, {"--reduce"}, {"-o", "--size"}), std::cout);
+        return exportCommand(Args(words, {"--reduce", "--tempo"}, {"-o", "--size"}), std::cout);
     }
     if (command == "play") {
         return playCommand(Args(words, {"--reduce", "--once", "--battery", "--vigor"}, {"--size", "--device", "--spring"}),

@@ -10,6 +10,10 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "cli_process.h"
+#include "support/smf_bytes.h"
 
 namespace {
 
@@ -96,6 +100,27 @@ TEST(Cli, ExportWritesAReadableArrangement) {
     const CliRun described = cli("describe " + shellQuoted(out));
     EXPECT_EQ(described.status, 0);
     EXPECT_NE(described.out.find("Note ON"), std::string::npos);
+}
+
+TEST(Cli, ExportWithTempoPlaysAtTheMusicBoxSpeed) {
+    const qz::test::ScratchFolder folder("export-tempo");
+    const qz::test::Bytes song =
+        qz::test::smf(0, 96, {"00 FF 51 03 0B 71 B0 00 90 3C 64 60 80 3C 40 00 FF 2F 00"});
+    std::ofstream(folder / "song.mid", std::ios::binary)
+        .write(reinterpret_cast<const char*>(song.data()),
+               static_cast<std::streamsize>(song.size()));
+    for (const bool tempo : {true, false}) {
+        std::vector<std::string> arguments{"export", folder / "song.mid", "-o", folder / "out.mid"};
+        if (tempo)
+            arguments.push_back("--tempo");
+        ASSERT_EQ(qz::test::runCli(arguments).status, 0);
+        const std::string described = qz::test::runCli({"describe", folder / "out.mid"}).out;
+        EXPECT_EQ(
+            described.find("event 0 001:01:000 Tempo = 750000 usec/beat\n") != std::string::npos,
+            tempo)
+            << described;
+        EXPECT_EQ(described.find("Tempo =") != std::string::npos, tempo) << described;
+    }
 }
 
 TEST(Cli, DevicesStartWithTheDefaultRouting) {
