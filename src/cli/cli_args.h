@@ -11,13 +11,16 @@ struct UsageError {
     std::string reason;
 };
 
-/// The words after the command: positional arguments and "--name [value]" options.
+/// The words after the command: positional arguments and options, each either on its own
+/// ("--reduce") or followed by its value ("--size 2", or "--size=2"). "--" ends the options: every
+/// word after it is positional, so that a file may be named "-h".
 class Args {
 public:
     Args(std::vector<std::string> words, std::vector<std::string> flagNames, std::vector<std::string> valueNames);
 
     /// The one positional argument the command needs (FILE).
     const std::string& file() const;
+    const std::vector<std::string>& positional() const { return positional_; }
     bool flag(const std::string& name) const;
     std::optional<std::string> value(const std::string& name) const;
     /// An option's value as an integer within [low, high]; `fallback` when absent.

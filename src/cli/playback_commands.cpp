@@ -110,6 +110,28 @@ PlayOptions playOptions(const Args& args) {
     return options;
 }
 
+/// The device errors as a command line words them: the player's texts speak of its device window.
+std::string deviceErrorText(int code, int deviceId) {
+    const std::string id = std::to_string(deviceId);
+    switch (code) {
+        case kMidiBadDeviceId:
+            return "There is no MIDI output " + id +
+                   ". qazmir-cli devices lists the outputs and their numbers.";
+        case kMidiNoAudioOutput:
+            return "The built-in synthesizer found no audio output. Start the desktop's sound "
+                   "server (PulseAudio "
+                   "or PipeWire) or JACK and play again, or play through a MIDI port with --device "
+                   "(qazmir-cli devices lists them).";
+        case kMidiPortFailed:
+            return "The MIDI output " + id +
+                   " could not be opened. It may have gone away; qazmir-cli devices lists the "
+                   "outputs as they are "
+                   "now.";
+        default:
+            return midiErrorText(code);
+    }
+}
+
 void printMessages(QueuedMessages& messages, std::ostream& out) {
     for (const std::string& text : messages.take()) out << "message " << text << '\n';
 }
@@ -143,7 +165,9 @@ const char* playUntilStopped(MusicBoxPlayer& player, Sequencer& sequencer, LoopT
 
 }  // namespace
 
-int devicesCommand(const Args&, std::ostream& out) {
+int devicesCommand(const Args& args, std::ostream& out) {
+    if (!args.positional().empty())
+        throw UsageError{"devices takes no arguments"};
     QueuedMessages messages;
     MidiDevice device(makeSystemMidiOut(defaultSynthConfig()), messages);
     const DeviceList list = device.FillDeviceList();
@@ -171,7 +195,7 @@ int playCommand(const Args& args, std::ostream& out) {
     }
     if (const int code = device.OpenDevice(deviceId); code != 0) {
         messages.take();
-        out << "error " << midiErrorText(code) << '\n';
+        out << "error " << deviceErrorText(code, deviceId) << '\n';
         return 1;
     }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,6 +69,75 @@ TEST(Cli, UnreadableFilesAndWrongUsage) {
         const CliRun run = cli(wrong);
         EXPECT_EQ(run.status, 2) << wrong;
         EXPECT_EQ(run.out, "") << wrong;
+    }
+}
+
+TEST(Cli, HelpAndVersion) {
+    for (const std::vector<std::string>& asks : std::vector<std::vector<std::string>>{
+             {"--help"}, {"-h"}, {"help"}, {"play", "song.mid", "--help"}}) {
+        const qz::test::CliResult run = qz::test::runCli(asks);
+        EXPECT_EQ(run.status, 0) << asks.front();
+        EXPECT_EQ(run.out.rfind("usage: qazmir-cli COMMAND", 0), 0u) << asks.front();
+        EXPECT_NE(run.out.find("\n  render FILE -o OUT.wav"), std::string::npos) << asks.front();
+        EXPECT_EQ(run.err, "") << asks.front();
+    }
+    const qz::test::CliResult version = qz::test::runCli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("qazmir-cli [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << version.out;
+}
+
+TEST(Cli, OptionsWithEqualsSignsAndTheEndOfOptions) {
+    const std::string tiny = qz::test::cliFixture("tiny.mid");
+    const qz::test::CliResult spaced =
+        qz::test::runCli({"arrange", tiny, "--size", "0", "--low", "60"});
+    ASSERT_EQ(spaced.status, 0);
+    EXPECT_EQ(qz::test::runCli({"arrange", "--size=0", tiny, "--low=60"}).out, spaced.out);
+    EXPECT_EQ(qz::test::runCli({"describe", "--", tiny}).out,
+              qz::test::runCli({"describe", tiny}).out);
+    // After "--" a word is a file, whatever it looks like.
+    const qz::test::CliResult file = qz::test::runCli({"describe", "--", "--help"});
+    EXPECT_EQ(file.status, 1);
+    EXPECT_EQ(file.out.rfind("error ", 0), 0u) << file.out;
+    EXPECT_EQ(qz::test::runCli({"arrange", tiny, "--reduce=1"}).status, 2);
+}
+
+TEST(Cli, DeviceAndSoundFontErrorsSayWhatToDo) {
+    const std::string tiny = qz::test::cliFixture("tiny.mid");
+    const qz::test::CliResult noSuchOutput = qz::test::runCli({"play", tiny, "--device", "99"});
+    EXPECT_EQ(noSuchOutput.status, 1);
+    EXPECT_EQ(noSuchOutput.out,
+              "error There is no MIDI output 99. qazmir-cli devices lists the outputs and their "
+              "numbers.\n");
+
+    // No sound server, no ALSA configuration that finds a card, no JACK server: no audio output.
+    const qz::test::CliResult noAudio = qz::test::runCli(
+        {"play", tiny},
+        {.standardOutput = "",
+         .environment = {"PULSE_SERVER=unix:/nonexistent", "ALSA_CONFIG_PATH=/nonexistent",
+                         "JACK_DEFAULT_SERVER=qz-no-server", "JACK_NO_START_SERVER=1"}});
+    EXPECT_EQ(noAudio.status, 1);
+    EXPECT_EQ(noAudio.out.rfind(
+                  "error The built-in synthesizer found no audio output. Start the desktop's sound "
+                  "server (PulseAudio or PipeWire) or JACK and play again",
+                  0),
+              0u)
+        << noAudio.out;
+    EXPECT_EQ(noAudio.err, "");  // nothing of the ALSA library's own
+
+    const qz::test::ScratchFolder folder("soundfont");
+    const std::string manifest = qz::test::corpusFile("MANIFEST.md");
+    const std::vector<std::pair<std::string, std::string>> soundFonts{
+        {"/nonexistent/GM.sf2",
+         "error cannot read the SoundFont /nonexistent/GM.sf2: No such file or directory\n"},
+        {manifest, "error " + manifest + " is not a SoundFont\n"},
+    };
+    for (const auto& [soundFont, error] : soundFonts) {
+        const qz::test::CliResult run =
+            qz::test::runCli({"render", tiny, "-o", folder / "out.wav", "--soundfont", soundFont});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, error);
+        EXPECT_TRUE(folder.names().empty());
     }
 }
 
