@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -85,6 +86,30 @@ TEST(Cli, HelpAndVersion) {
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(std::regex_match(version.out, std::regex("qazmir-cli [0-9]+\\.[0-9]+\\.[0-9]+\n")))
         << version.out;
+}
+
+TEST(Cli, TheManualPageExplainsEveryCommandAndOption) {
+    std::ifstream in(QZ_MAN_PAGE);
+    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(page.empty()) << QZ_MAN_PAGE;
+    page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
+    const auto documented = [&](const std::string& word) {
+        return std::regex_search(page, std::regex("(^|[\\s\"])" + word + "([\\s\",]|$)"));
+    };
+    // Every command and option of the usage text.
+    std::istringstream lines(qz::test::runCli({"--help"}).out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("  ", 0) != 0)
+            continue;
+        const std::string command = line.substr(2, line.find(' ', 2) - 2);
+        EXPECT_TRUE(documented(command)) << command;
+        const std::regex option(R"([ \[](--?[a-z][-a-z]*))");
+        for (auto m = std::sregex_iterator(line.begin(), line.end(), option);
+             m != std::sregex_iterator(); ++m) {
+            EXPECT_TRUE(documented((*m)[1].str())) << (*m)[1].str();
+        }
+    }
 }
 
 TEST(Cli, OptionsWithEqualsSignsAndTheEndOfOptions) {
