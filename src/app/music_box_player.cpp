@@ -2,78 +2,161 @@
 
 #include <chrono>
 
+#include "arrange/arrangement_export.h"
 #include "playback/sequencer.h"
-#include "playback/timer_service.h"
 #include "song/smf_reader.h"
 
 namespace qz {
 
 namespace {
 
+// The synthesizer takes a moment to come out of its reset before it hears the set-up.
 constexpr std::chrono::milliseconds kResetSettleTime{100};
-constexpr std::chrono::milliseconds kSetupPollInterval{50};
 
 }  // namespace
 
-MusicBoxPlayer::MusicBoxPlayer(Sequencer& sequencer, RunDownTimer& timer, SoundEffects& sounds)
-    : sequencer_(sequencer), timer_(timer), sounds_(sounds) {}
+MusicBoxPlayer::MusicBoxPlayer(Sequencer& sequencer, EventLoop& loop, RunDownTimer& timer,
+                               SoundEffects& sounds)
+    : sequencer_(sequencer), loop_(loop), timer_(timer), sounds_(sounds) {}
 
 MusicBoxPlayer::~MusicBoxPlayer() {
     sequencer_.setOnSongEnd(nullptr);
     sequencer_.Stop();
+    abandonSetup();
 }
 
 void MusicBoxPlayer::LoadByName(const std::string& path) {
-    if (songLoaded_ && path == song_->path) return;
-    songLoaded_ = false;
+    if (songLoaded_ && path == song_->path)
+        return;
     // The play list refers to the notes that reading is about to destroy.
+    if (isPlaying())
+        StopClick();
+    ++generation_;
+    songLoaded_ = false;
     PlayList().releaseOwnedEvents();
     load(*song_, path);
     songLoaded_ = true;
     roles_ = classifyTracks(*song_);
 }
 
-void MusicBoxPlayer::runResetPass() {
-    midiTrack& list = PlayList();
-    list.add(&song_->gmSystemOn);  // the song owns it; the list only refers to it
-    sequencer_.Start(&list, false, false);
-    TimerService::sleep(kResetSettleTime);
-    list.releaseOwnedEvents();
+ByteSink MusicBoxPlayer::exportMusicBox(const ArrangementOptions& options, bool withTempo) {
+    sequencer_.setOnSongEnd(nullptr);
+    PlayList().releaseOwnedEvents();
+    return exportArrangement(*song_, PlayList(), roles_, options,
+                             withTempo ? ExportTempo::BaseTempo : ExportTempo::None);
 }
 
-void MusicBoxPlayer::runSetupPass(int size) {
-    midiTrack& list = PlayList();
-    buildSetup(list, roles_.channelRoles, size);
-    sequencer_.Start(&list, false, false);
-    // The set-up pass lasts a fraction of a second; Play waits for it so that every channel has
-    // its sound before the first note.
-    while (sequencer_.IsPlaying()) TimerService::sleep(kSetupPollInterval);
-    list.deleteAllEvents();
+bool MusicBoxPlayer::isPlaying() const {
+    return stage_ != Stage::Idle || awaitingSongEnd_ || sequencer_.IsPlaying();
+}
+
+EventLoop::Task MusicBoxPlayer::continuation(void (MusicBoxPlayer::*step)()) {
+    return [self = std::weak_ptr(self_), generation = generation_, step] {
+        const auto alive = self.lock();
+        if (!alive || (*alive)->generation_ != generation)
+            return;
+        ((*alive)->*step)();
+    };
+}
+
+std::function<void()> MusicBoxPlayer::songEndNotice(void (MusicBoxPlayer::*step)()) {
+    // Runs on the timer thread: only the loop's `post` is safe there.
+    return [&loop = loop_, task = continuation(step)] { loop.post(task); };
+}
+
+void MusicBoxPlayer::changed() {
+    if (stateChanged_)
+        stateChanged_();
 }
 
 void MusicBoxPlayer::PlayClick(const PlayOptions& options, bool fromJukebox) {
     // The jukebox may ask for a Play after its song failed to load: there is nothing to play.
-    if (!songLoaded_) return;
+    if (!songLoaded_ || isPlaying())
+        return;
+    ++generation_;
+    flowOptions_ = options;
+    flowFromJukebox_ = fromJukebox;
     sequencer_.setOnSongEnd(nullptr);
-    PlayList().releaseOwnedEvents();
-    runResetPass();
-    runSetupPass(options.arrangement.size);
-    arrange(*song_, PlayList(), options.arrangement);
-    timer_.setInterval(springInterval(options.springPosition));
+    midiTrack& list = PlayList();
+    list.releaseOwnedEvents();
+    list.add(&song_->gmSystemOn);  // the song owns it; the list only refers to it
+    sequencer_.Start(&list, false, false);
+    stage_ = Stage::Resetting;
+    loop_.postAfter(kResetSettleTime, continuation(&MusicBoxPlayer::startSetupPass));
+    changed();
+}
+
+void MusicBoxPlayer::startSetupPass() {
+    midiTrack& list = PlayList();
+    list.releaseOwnedEvents();
+    buildSetup(list, roles_.channelRoles, flowOptions_.arrangement.size);
+    stage_ = Stage::SettingUp;
+    // Every set-up pass goes out at once, as the first one after start-up does, whatever tempo
+    // the last spring left behind.
+    sequencer_.ResetTempo();
+    sequencer_.setOnSongEnd(songEndNotice(&MusicBoxPlayer::startArrangement));
+    if (!sequencer_.Start(&list, false, false))
+        startArrangement();
+}
+
+void MusicBoxPlayer::startArrangement() {
+    // The pass may have ended both by its notice and before `Start` returned; only the first
+    // counts.
+    if (stage_ != Stage::SettingUp)
+        return;
+    stage_ = Stage::Idle;
+    sequencer_.setOnSongEnd(nullptr);
+    midiTrack& list = PlayList();
+    list.deleteAllEvents();
+    arrange(*song_, list, flowOptions_.arrangement);
+    timer_.setInterval(springInterval(flowOptions_.springPosition));
     baseTempo_ = baseTempo(*song_, roles_);
     sequencer_.SetTempo(baseTempo_);
-    sequencer_.Start(&PlayList(), !fromJukebox, false);
-    sequencer_.setOnSongEnd([this] {
-        if (songEnded_) songEnded_();
-    });
+    const bool once = flowFromJukebox_;
+    // The hook goes in before the start, so that even a pass that ends at once is heard of.
+    if (once)
+        sequencer_.setOnSongEnd(songEndNotice(&MusicBoxPlayer::passEnded));
+    const bool began = sequencer_.Start(&list, !once, false);
+    if (once && !began && (list.count() == 0 || sequencer_.hasOutput())) {
+        // Nothing to play, or all of it went out in one group: no notice will come, so the pass
+        // counts as ended at once and the jukebox goes on.
+        loop_.post(continuation(&MusicBoxPlayer::passEnded));
+    }
+    awaitingSongEnd_ = once && (began || list.count() == 0 || sequencer_.hasOutput());
     spring_.ResetSpring();
-    if (!options.plutoniumBattery) timer_.setEnabled(true);
+    if (!flowOptions_.plutoniumBattery)
+        timer_.setEnabled(true);
     woundWhileStopped_ = false;
+    changed();
+}
+
+void MusicBoxPlayer::passEnded() {
+    if (!awaitingSongEnd_)
+        return;
+    awaitingSongEnd_ = false;
+    changed();
+    if (songEnded_)
+        songEnded_();
+}
+
+void MusicBoxPlayer::abandonSetup() {
+    midiTrack& list = PlayList();
+    if (stage_ == Stage::Resetting) {
+        list.releaseOwnedEvents();
+    } else if (stage_ == Stage::SettingUp) {
+        list.deleteAllEvents();  // the set-up events belong to the pass
+    }
+    stage_ = Stage::Idle;
 }
 
 void MusicBoxPlayer::StopClick() {
+    ++generation_;
+    sequencer_.setOnSongEnd(nullptr);
     sequencer_.Stop();
+    abandonSetup();
+    awaitingSongEnd_ = false;
     timer_.setEnabled(false);
+    changed();
 }
 
 bool MusicBoxPlayer::setTempoFromStrength(std::int32_t strength) {
@@ -81,24 +164,31 @@ bool MusicBoxPlayer::setTempoFromStrength(std::int32_t strength) {
 }
 
 void MusicBoxPlayer::Timer1Timer(const PlayOptions& options) {
+    // While a Play sets up, the window would have been busy and the tick would wait for it.
+    if (isSettingUp())
+        return;
     std::int32_t strength = 0;
     if (options.vigor && !woundWhileStopped_) {
-        // The spring rests through the first chorus, then lets go of its over-wound reserve at once.
-        if (sequencer_.PassCount() < 1) return;
+        // The spring rests through the first chorus, then lets go of its over-wound reserve at
+        // once.
+        if (sequencer_.PassCount() < 1)
+            return;
         do {
             strength = spring_.StepSpring();
         } while (strength > 100);
     } else {
         strength = spring_.StepSpring();
     }
-    if (strength == 0 || !setTempoFromStrength(strength)) StopClick();
+    if (strength == 0 || !setTempoFromStrength(strength))
+        StopClick();
 }
 
 void MusicBoxPlayer::WindClick() {
     sounds_.play("soundWIND");
     spring_.WindSpring();
     midiTrack& list = PlayList();
-    if (sequencer_.IsPlaying() || list.count() == 0) return;
+    if (isPlaying() || list.count() == 0)
+        return;
     setTempoFromStrength(spring_.StepSpring());
     // A single pass that ended by itself has nothing left to resume; the box then plays the song
     // again from its start.
@@ -106,6 +196,7 @@ void MusicBoxPlayer::WindClick() {
     sequencer_.Start(&list, true, resume);
     timer_.setEnabled(true);
     woundWhileStopped_ = true;
+    changed();
 }
 
 }  // namespace qz

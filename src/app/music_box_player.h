@@ -2,8 +2,9 @@
 
 // The music box without its window: the song, its roles, the play list, the spring and the play
 // flow of Play, Stop, Rewind and the spring's run-down tick. The main window and the command-line
-// tool both drive it; everything here runs on one thread (the window thread), except the song-end
-// hook, which the sequencer calls on its timer thread.
+// tool both drive it. Everything here runs on the player's thread (the window thread); the
+// sequencer's notices reach it through the event loop, and no call here ever waits: the play flow
+// goes on from a timer or from the sequencer's notice.
 
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/event_loop.h"
+#include "app/run_down_timer.h"
 #include "app/spring.h"
 #include "arrange/arrangement.h"
 #include "arrange/arrangement_options.h"
@@ -24,51 +27,64 @@ class Sequencer;
 /// What a Play reads from the option dialog.
 struct PlayOptions {
     ArrangementOptions arrangement;
-    int springPosition = 2;          // the "Spring" track bar: 0 "Poor" to 4 "Long Life"
-    bool vigor = false;              // "Vigor while first chorus"
-    bool plutoniumBattery = false;   // the spring never runs down
-};
-
-/// The spring's run-down timer as the play flow sees it; the window supplies a window timer.
-class RunDownTimer {
-public:
-    virtual ~RunDownTimer() = default;
-    virtual void setInterval(int milliseconds) = 0;
-    virtual void setEnabled(bool enabled) = 0;
-    virtual bool isEnabled() const = 0;
+    int springPosition = 2;         // the "Spring" track bar: 0 "Poor" to 4 "Long Life"
+    bool vigor = false;             // "Vigor while first chorus"
+    bool plutoniumBattery = false;  // the spring never runs down
 };
 
 /// Plays the program's sound effects by name ("soundWIND", ...), asynchronously.
 class SoundEffects {
-public:
+  public:
     virtual ~SoundEffects() = default;
     virtual void play(std::string_view name) = 0;
 };
 
 class MusicBoxPlayer {
-public:
-    MusicBoxPlayer(Sequencer& sequencer, RunDownTimer& timer, SoundEffects& sounds);
+  public:
+    /// The sequencer, the loop, the timer and the sounds must outlive the player.
+    MusicBoxPlayer(Sequencer& sequencer, EventLoop& loop, RunDownTimer& timer,
+                   SoundEffects& sounds);
     /// Stops playback before the play list and the song go, so no callback runs on freed notes.
     ~MusicBoxPlayer();
     MusicBoxPlayer(const MusicBoxPlayer&) = delete;
     MusicBoxPlayer& operator=(const MusicBoxPlayer&) = delete;
 
     /// Reads the file as the current song and classifies it; the same file again changes nothing.
-    /// Raises `MidiReadError` when the file cannot be read (the song is then not loaded).
+    /// Whatever plays is stopped first, without a song-end notice. Raises `MidiReadError` when the
+    /// file cannot be read (the song is then not loaded).
     void LoadByName(const std::string& path);
 
-    /// The play flow: reset message, set-up pass, arrangement, base tempo, start, spring. A Play
-    /// from the jukebox plays one pass and then calls the song-end hook; any other repeats.
+    /// The play flow: reset message, 100 ms later the set-up pass, and when that has gone out the
+    /// arrangement, base tempo, start and spring. Returns at once; the flow goes on from the event
+    /// loop. A Play from the jukebox plays one pass and then calls the song-end hook; any other
+    /// repeats. Does nothing without a song or while something plays.
     void PlayClick(const PlayOptions& options, bool fromJukebox);
-    /// Stops the sequencer (silencing every channel) and the spring.
+    /// Stops the sequencer (silencing every channel) and the spring; a Play still setting up ends
+    /// there and nothing plays.
     void StopClick();
     /// One step of the spring's run-down; called by the run-down timer.
     void Timer1Timer(const PlayOptions& options);
     /// Rewind: winds the spring and, when the music has stopped, lets it play on.
     void WindClick();
 
-    /// Called on the timer thread when a single pass has ended (the jukebox's next song).
+    /// The arrangement as a Standard MIDI File, for taking it to a sequencer: arranges the song
+    /// into the play list, adds the set-up of every channel that has a role and writes the list as
+    /// the one track of a song of the same division; with `withTempo` it starts with the base
+    /// tempo, so that it plays at the music box's speed anywhere. Not while playing.
+    ByteSink exportMusicBox(const ArrangementOptions& options, bool withTempo);
+
+    /// Whether the box counts as playing for the actions: from Play until its flow has started the
+    /// song, while the sequencer plays, and while the end of a single pass is on its way to the
+    /// song-end hook (so that nothing looks idle before the jukebox has moved on).
+    bool isPlaying() const;
+    /// Whether a Play is still sending its reset and set-up.
+    bool isSettingUp() const { return stage_ != Stage::Idle; }
+
+    /// Called on the player's thread when a single pass has ended by itself (the jukebox's next
+    /// song); also when a single pass had nothing to play. Never after a Stop or a load.
     void setSongEnded(std::function<void()> hook) { songEnded_ = std::move(hook); }
+    /// Called on the player's thread whenever `isPlaying` may have changed.
+    void setStateChanged(std::function<void()> hook) { stateChanged_ = std::move(hook); }
 
     midiSong& Song() { return *song_; }
     const SongRoles& roles() const { return roles_; }
@@ -81,15 +97,27 @@ public:
     /// Receives the notes the reader repairs; may be null.
     void setLog(LogSink* log) { song_->log = log; }
 
-private:
-    void runResetPass();
-    void runSetupPass(int size);
+  private:
+    enum class Stage { Idle, Resetting, SettingUp };
+
+    void startSetupPass();
+    void startArrangement();
+    /// Ends a Play that is still setting up and empties the play list of what it put there.
+    void abandonSetup();
+    /// Runs `step` on the loop later, unless the flow it belongs to has been stopped meanwhile.
+    EventLoop::Task continuation(void (MusicBoxPlayer::*step)());
+    /// The sequencer's song-end hook for the pass started now: hands the notice to the loop.
+    std::function<void()> songEndNotice(void (MusicBoxPlayer::*step)());
+    void passEnded();
+    void changed();
     bool setTempoFromStrength(std::int32_t strength);
 
     Sequencer& sequencer_;
+    EventLoop& loop_;
     RunDownTimer& timer_;
     SoundEffects& sounds_;
     std::function<void()> songEnded_;
+    std::function<void()> stateChanged_;
 
     std::unique_ptr<midiSong> song_ = std::make_unique<midiSong>();
     // Declared after the song: it refers to the song's notes and must go first.
@@ -99,6 +127,15 @@ private:
     std::int32_t baseTempo_ = 500000;
     bool woundWhileStopped_ = false;
     TSpring spring_;
+
+    Stage stage_ = Stage::Idle;
+    PlayOptions flowOptions_;  // what the Play under way was given
+    bool flowFromJukebox_ = false;
+    bool awaitingSongEnd_ = false;  // a single pass plays, or its end is on its way
+    // Every Play, Stop and load starts a new generation; a notice or timer of an older one is void.
+    std::uint64_t generation_ = 0;
+    // Tasks on the loop hold a weak reference, so none runs on a player that has gone.
+    std::shared_ptr<MusicBoxPlayer*> self_ = std::make_shared<MusicBoxPlayer*>(this);
 };
 
 }  // namespace qz

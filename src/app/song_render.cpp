@@ -16,7 +16,8 @@ constexpr std::int64_t kSetupPollMicros = 50'000;
 constexpr std::int32_t kSetupTempo = 0;
 
 void append(std::vector<TimedGroup>& all, std::vector<TimedGroup> more) {
-    all.insert(all.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    all.insert(all.end(), std::make_move_iterator(more.begin()),
+               std::make_move_iterator(more.end()));
 }
 
 }  // namespace

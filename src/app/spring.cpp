@@ -25,18 +25,23 @@ constexpr std::array<int, 5> kIntervals = {500, 800, 1000, 2000, 5000};
 TSpring::TSpring() : StrengthTable(kStrengthCurve) {}
 
 std::int32_t TSpring::StepSpring() {
-    if (SpringIndex >= kSpent) return 0;
+    if (SpringIndex >= kSpent)
+        return 0;
     return StrengthTable[static_cast<std::size_t>(SpringIndex++)];
 }
 
-void TSpring::WindSpring() { SpringIndex = std::max(SpringIndex - kWindSteps, 0); }
+void TSpring::WindSpring() {
+    SpringIndex = std::max(SpringIndex - kWindSteps, 0);
+}
 
 int springInterval(int position) {
-    return kIntervals[static_cast<std::size_t>(std::clamp(position, 0, static_cast<int>(kIntervals.size()) - 1))];
+    return kIntervals[static_cast<std::size_t>(
+        std::clamp(position, 0, static_cast<int>(kIntervals.size()) - 1))];
 }
 
 std::int32_t tempoForStrength(std::int32_t baseTempo, std::int32_t strength) {
-    return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{baseTempo} * 100 / strength, INT32_MAX));
+    return static_cast<std::int32_t>(
+        std::min<std::int64_t>(std::int64_t{baseTempo} * 100 / strength, INT32_MAX));
 }
 
 }  // namespace qz

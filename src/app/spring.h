@@ -8,7 +8,7 @@ namespace qz {
 /// The music box's clockwork: a fixed curve of strengths from fully wound to spent. A strength
 /// of 100 plays the song at its own tempo, more plays faster, less slower, 0 stops it.
 class TSpring {
-public:
+  public:
     static constexpr int kSpent = 127;
     static constexpr int kWindSteps = 16;
 

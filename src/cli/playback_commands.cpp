@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <mutex>
 #include <ostream>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "app/music_box_player.h"
+#include "app/run_loop.h"
 #include "app/song_render.h"
 #include "cli/cli_options.h"
 #include "cli/commands.h"
@@ -31,11 +31,13 @@ namespace {
 // Set by Ctrl-C; a signal handler can do nothing else safely.
 volatile std::sig_atomic_t interruptRequested = 0;
 
-extern "C" void requestInterrupt(int) { interruptRequested = 1; }
+extern "C" void requestInterrupt(int) {
+    interruptRequested = 1;
+}
 
 /// Keeps the messages playback raises (on any thread) until the command's thread prints them.
 class QueuedMessages : public MessageSink {
-public:
+  public:
     void showMessage(const std::string& text) override {
         std::lock_guard lock(mutex_);
         texts_.push_back(text);
@@ -45,63 +47,20 @@ public:
         return std::exchange(texts_, {});
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::vector<std::string> texts_;
 };
 
-/// The spring's run-down timer of the command line: the play loop below runs its ticks.
-class LoopTimer : public RunDownTimer {
-public:
-    void setInterval(int milliseconds) override { interval = std::chrono::milliseconds(milliseconds); }
-    void setEnabled(bool on) override {
-        if (on && !enabled) nextTick = std::chrono::steady_clock::now() + interval;
-        enabled = on;
-    }
-    bool isEnabled() const override { return enabled; }
-
-    std::chrono::milliseconds interval{1000};
-    std::chrono::steady_clock::time_point nextTick{};
-    bool enabled = false;
-};
-
 /// The command line has no sound effects of its own.
 class NoSounds : public SoundEffects {
-public:
+  public:
     void play(std::string_view) override {}
 };
 
-/// Wakes the play loop when the song ends or a pass begins (both on the timer thread).
-class PlayEvents {
-public:
-    void songEnded() {
-        std::lock_guard lock(mutex_);
-        ended_ = true;
-        changed_.notify_all();
-    }
-    void passBegan() {
-        std::lock_guard lock(mutex_);
-        ++passes_;
-        changed_.notify_all();
-    }
-    /// Waits until something happened or the deadline passed; returns the passes begun so far.
-    int waitUntil(std::chrono::steady_clock::time_point deadline) {
-        std::unique_lock lock(mutex_);
-        changed_.wait_until(lock, deadline, [&] { return ended_ || passes_ != seenPasses_; });
-        seenPasses_ = passes_;
-        return passes_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool ended_ = false;
-    int passes_ = 1;
-    int seenPasses_ = 1;
-};
-
 PlayOptions playOptions(const Args& args) {
-    if (args.value("--spring") && args.flag("--battery")) throw UsageError{"--spring and --battery exclude each other"};
+    if (args.value("--spring") && args.flag("--battery"))
+        throw UsageError{"--spring and --battery exclude each other"};
     PlayOptions options;
     options.arrangement = arrangementOptions(sizeOption(args), args);
     options.springPosition = args.integer("--spring", 2, 0, 4);
@@ -119,14 +78,12 @@ std::string deviceErrorText(int code, int deviceId) {
                    ". qazmir-cli devices lists the outputs and their numbers.";
         case kMidiNoAudioOutput:
             return "The built-in synthesizer found no audio output. Start the desktop's sound "
-                   "server (PulseAudio "
-                   "or PipeWire) or JACK and play again, or play through a MIDI port with --device "
-                   "(qazmir-cli devices lists them).";
+                   "server (PulseAudio or PipeWire) or JACK and play again, or play through a MIDI "
+                   "port with --device (qazmir-cli devices lists them).";
         case kMidiPortFailed:
             return "The MIDI output " + id +
                    " could not be opened. It may have gone away; qazmir-cli devices lists the "
-                   "outputs as they are "
-                   "now.";
+                   "outputs as they are now.";
         default:
             return midiErrorText(code);
     }
@@ -136,32 +93,61 @@ void printMessages(QueuedMessages& messages, std::ostream& out) {
     for (const std::string& text : messages.take()) out << "message " << text << '\n';
 }
 
-/// Runs the spring and waits for the end; returns why playback stopped.
-const char* playUntilStopped(MusicBoxPlayer& player, Sequencer& sequencer, LoopTimer& timer, PlayEvents& events,
-                             const PlayOptions& options, QueuedMessages& messages, std::ostream& out) {
-    using Clock = std::chrono::steady_clock;
-    // Ctrl-C is noticed within this time even while nothing else happens.
-    constexpr auto kInterruptCheck = std::chrono::milliseconds(50);
-    int printedPasses = 1;
-    const char* reason = "end of song";  // unless this loop stops it
-    while (sequencer.IsPlaying()) {
-        const Clock::time_point wakeAt =
-            timer.enabled ? std::min(timer.nextTick, Clock::now() + kInterruptCheck) : Clock::now() + kInterruptCheck;
-        const int passes = events.waitUntil(wakeAt);
-        printMessages(messages, out);
-        for (; printedPasses < passes; ++printedPasses) out << "pass " << printedPasses + 1 << std::endl;
-        if (interruptRequested) {
-            player.StopClick();
-            reason = "interrupted";
-        } else if (timer.enabled && Clock::now() >= timer.nextTick) {
-            timer.nextTick += timer.interval;
-            player.Timer1Timer(options);
-            if (!sequencer.IsPlaying()) reason = "spring spent";
-        }
+/// Plays until the song ends, the spring is spent or Ctrl-C; returns why playback stopped.
+class PlaySession {
+  public:
+    PlaySession(Sequencer& sequencer, QueuedMessages& messages, const PlayOptions& options,
+                std::ostream& out)
+        : sequencer_(sequencer), messages_(messages), options_(options), out_(out) {
+        timer_.setOnTick([this] { springTick(); });
+        sequencer_.setOnRepeat(
+            [this](int) { loop_.post([this] { out_ << "pass " << ++passes_ << std::endl; }); });
     }
-    printMessages(messages, out);
-    return reason;
-}
+    ~PlaySession() { sequencer_.setOnRepeat(nullptr); }
+
+    MusicBoxPlayer& player() { return player_; }
+
+    const char* play(bool once) {
+        player_.PlayClick(options_, once);
+        out_ << "pass 1" << std::endl;
+        watchForInterrupt();
+        loop_.runUntil([this] { return !player_.isPlaying(); });
+        printMessages(messages_, out_);
+        return reason_;
+    }
+
+  private:
+    void springTick() {
+        player_.Timer1Timer(options_);
+        if (!player_.isPlaying())
+            reason_ = "spring spent";
+    }
+
+    // A signal handler may only set a flag; the loop looks at it this often.
+    void watchForInterrupt() {
+        constexpr auto kInterruptCheck = std::chrono::milliseconds(50);
+        loop_.postAfter(kInterruptCheck, [this] {
+            printMessages(messages_, out_);
+            if (interruptRequested) {
+                reason_ = "interrupted";
+                player_.StopClick();
+                return;
+            }
+            watchForInterrupt();
+        });
+    }
+
+    Sequencer& sequencer_;
+    QueuedMessages& messages_;
+    const PlayOptions& options_;
+    std::ostream& out_;
+    RunLoop loop_;
+    LoopTimer timer_{loop_};
+    NoSounds sounds_;
+    MusicBoxPlayer player_{sequencer_, loop_, timer_, sounds_};
+    int passes_ = 1;
+    const char* reason_ = "end of song";  // unless the spring or Ctrl-C stops it
+};
 
 }  // namespace
 
@@ -171,7 +157,8 @@ int devicesCommand(const Args& args, std::ostream& out) {
     QueuedMessages messages;
     MidiDevice device(makeSystemMidiOut(defaultSynthConfig()), messages);
     const DeviceList list = device.FillDeviceList();
-    for (std::size_t i = 0; i < list.lines.size(); ++i) out << static_cast<int>(i) - 1 << ' ' << list.lines[i] << '\n';
+    for (std::size_t i = 0; i < list.lines.size(); ++i)
+        out << static_cast<int>(i) - 1 << ' ' << list.lines[i] << '\n';
     return 0;
 }
 
@@ -184,11 +171,9 @@ int playCommand(const Args& args, std::ostream& out) {
     QueuedMessages messages;
     MidiDevice device(makeSystemMidiOut(defaultSynthConfig()), messages);
     Sequencer sequencer(device, timers, messages);
-    LoopTimer timer;
-    NoSounds sounds;
-    MusicBoxPlayer player(sequencer, timer, sounds);
+    PlaySession session(sequencer, messages, options, out);
     try {
-        player.LoadByName(args.file());
+        session.player().LoadByName(args.file());
     } catch (const MidiReadError& e) {
         out << "error " << e.what() << '\n';
         return 1;
@@ -199,14 +184,9 @@ int playCommand(const Args& args, std::ostream& out) {
         return 1;
     }
 
-    PlayEvents events;
-    player.setSongEnded([&] { events.songEnded(); });
-    sequencer.setOnRepeat([&](int) { events.passBegan(); });
     interruptRequested = 0;
     const auto previousHandler = std::signal(SIGINT, requestInterrupt);
-    player.PlayClick(options, once);
-    out << "pass 1" << std::endl;
-    const char* reason = playUntilStopped(player, sequencer, timer, events, options, messages, out);
+    const char* reason = session.play(once);
     std::signal(SIGINT, previousHandler);
     out << "stopped " << reason << std::endl;
     return 0;
@@ -214,7 +194,8 @@ int playCommand(const Args& args, std::ostream& out) {
 
 int renderCommand(const Args& args, std::ostream& out) {
     const auto target = args.value("-o");
-    if (!target) throw UsageError{"render needs -o OUT.wav"};
+    if (!target)
+        throw UsageError{"render needs -o OUT.wav"};
     RenderOptions render;
     render.soundFont = args.value("--soundfont").value_or(findSoundFont(standardSoundFonts()));
     render.sampleRate = args.integer("--rate", 44100, 8000, 96000);

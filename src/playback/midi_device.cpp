@@ -72,6 +72,11 @@ int MidiDevice::DeviceId() const {
     return deviceId_;
 }
 
+void MidiDevice::SetDeviceId(int id) {
+    const std::lock_guard lock(mutex_);
+    deviceId_ = id;
+}
+
 bool MidiDevice::isOpen() const {
     const std::lock_guard lock(mutex_);
     return outHandle_ != nullptr;

@@ -48,6 +48,9 @@ class MidiDevice {
 
     /// -1 names the default routing.
     int DeviceId() const;
+    /// The device to open, as remembered from the last run, before it is opened; a failed open
+    /// keeps it.
+    void SetDeviceId(int id);
     /// Whether a connection is open (the output handle is set).
     bool isOpen() const;
     int sendShort(std::uint32_t message);

@@ -38,14 +38,15 @@ Sequencer::~Sequencer() {
     cancelRun();
 }
 
-void Sequencer::Start(midiTrack* list, bool repeat, bool resume) {
+bool Sequencer::Start(midiTrack* list, bool repeat, bool resume) {
     Notices notices;
     std::uint32_t previous = 0;
+    bool began = false;
     {
         const std::lock_guard lock(mutex_);
         passes_ = 0;
         if (list == nullptr || list->count() == 0 || !device_.isOpen())
-            return;
+            return false;
         // Callers start only while nothing plays; should a chain still run, it ends here, so that
         // never more than one timer is armed.
         previous = retireRunLocked();
@@ -58,7 +59,7 @@ void Sequencer::Start(midiTrack* list, bool repeat, bool resume) {
             playPosition_ = 0;
         }
         if (atEnd(*list))
-            return;  // nothing but empty slots
+            return false;  // nothing but empty slots
         const auto now = Clock::now();
         origin_ = now;
         clock_.anchor(nextTick(*list), 0, currentTempo_, playDivision(*list));
@@ -73,12 +74,18 @@ void Sequencer::Start(midiTrack* list, bool repeat, bool resume) {
             } else {
                 timerId_ = id;
                 playing_ = true;
+                began = true;
             }
         }
     }
     if (previous != 0)
         timers_.killEvent(previous);
     deliver(notices);
+    return began;
+}
+
+bool Sequencer::hasOutput() const {
+    return device_.isOpen();
 }
 
 void Sequencer::Stop() {

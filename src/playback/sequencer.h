@@ -45,8 +45,10 @@ class Sequencer {
 
     /// Starts `list` (or resumes it from the first unsent group), sending its first group at once.
     /// Does nothing when the list is empty or no device is open. The list must not change and must
-    /// outlive the playback, until `IsPlaying` is false or `Stop` has returned.
-    void Start(midiTrack* list, bool repeat, bool resume);
+    /// outlive the playback, until `IsPlaying` is false or `Stop` has returned. Returns whether
+    /// playback began; a list whose events all share one tick goes out here, and then nothing
+    /// further happens: no timer, no `OnSongEnd`.
+    bool Start(midiTrack* list, bool repeat, bool resume);
     /// Ends playback at once and silences the device; does nothing when no device is open. When it
     /// returns no callback is running or will run, and the stopped song never calls `OnSongEnd`.
     /// The position is kept for a resuming `Start`.
@@ -55,6 +57,11 @@ class Sequencer {
     /// 0 for 1 up to 16777215 microseconds per quarter note; -1 and no change otherwise. A new
     /// tempo takes effect from the next delay on.
     int SetTempo(std::int32_t tempo);
+    /// Forgets the tempo, as at start-up: until the next `SetTempo` every delay is 0, so a list
+    /// without tempo events goes out at once.
+    void ResetTempo() { currentTempo_ = 0; }
+    /// Whether an output is open, so that `Start` can play.
+    bool hasOutput() const;
     /// 0 during the first pass after a start, 1 during every later pass.
     int PassCount() const { return passes_.load(); }
     /// Sends one event (a set-tempo meta event changes the tempo instead and calls `OnTempo`).

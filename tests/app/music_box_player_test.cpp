@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/music_box_player.h"
+#include "app/run_loop.h"
 #include "playback/capture_output.h"
 #include "playback/message_sink.h"
 #include "playback/midi_device.h"
@@ -43,38 +44,53 @@ std::string writeFixture(const std::string& name) {
     auto voice = [](int channel, int key) {
         char text[160];
         std::snprintf(text, sizeof text,
-                      "00 C%X 0A  83 60 9%X %02X 64  30 8%X %02X 40  00 9%X %02X 64  30 8%X %02X 40  00 FF 2F 00",
+                      "00 C%X 0A  83 60 9%X %02X 64  30 8%X %02X 40  00 9%X %02X 64  30 8%X %02X "
+                      "40  00 FF 2F 00",
                       channel, channel, key, channel, key, channel, key + 2, channel, key + 2);
         return std::string(text);
     };
-    const test::Bytes file = test::smf(1, 480,
-                                       {"00 FF 51 03 06 1A 80  83 60 FF 51 03 04 93 E0  00 FF 2F 00", voice(0, 72),
-                                        voice(1, 60), voice(2, 48), voice(3, 36)});
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                 static_cast<std::streamsize>(file.size()));
+    const test::Bytes file =
+        test::smf(1, 480,
+                  {"00 FF 51 03 06 1A 80  83 60 FF 51 03 04 93 E0  00 FF 2F 00", voice(0, 72),
+                   voice(1, 60), voice(2, 48), voice(3, 36)});
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
     return path.string();
 }
 
 class MusicBoxPlayerTest : public ::testing::Test {
-protected:
+  protected:
     MusicBoxPlayerTest() {
         std::vector<std::unique_ptr<MidiBackend>> backends;
         backends.push_back(std::make_unique<CaptureBackend>(capture));
         device = std::make_unique<MidiDevice>(std::make_unique<MidiOut>(std::move(backends)), sink);
         device->OpenDevice(-1);
         sequencer = std::make_unique<Sequencer>(*device, timers, sink);
-        player = std::make_unique<MusicBoxPlayer>(*sequencer, timer, sounds);
+        player = std::make_unique<MusicBoxPlayer>(*sequencer, loop, timer, sounds);
         player->LoadByName(fixture);
     }
 
+    /// Presses Play and runs the loop until the flow has started the arrangement.
+    void play(const PlayOptions& options, bool fromJukebox) {
+        player->PlayClick(options, fromJukebox);
+        EXPECT_TRUE(player->isPlaying());
+        EXPECT_TRUE(loop.runUntil([&] { return !player->isSettingUp(); }, deadline()));
+    }
+
     void waitUntilStopped() {
-        for (int i = 0; i < 400 && sequencer->IsPlaying(); ++i) TimerService::sleep(std::chrono::milliseconds(5));
+        EXPECT_TRUE(loop.runUntil([&] { return !player->isPlaying(); }, deadline()));
+    }
+
+    static RunLoop::Clock::time_point deadline() {
+        return RunLoop::Clock::now() + std::chrono::seconds(5);
     }
 
     std::string fixture = writeFixture("qz-player-fixture.mid");
     std::shared_ptr<CaptureLog> capture = std::make_shared<CaptureLog>();
     IgnoringSink sink;
     TimerService timers;
+    RunLoop loop;
     std::unique_ptr<MidiDevice> device;
     std::unique_ptr<Sequencer> sequencer;
     ManualTimer timer;
@@ -83,7 +99,7 @@ protected:
 };
 
 TEST_F(MusicBoxPlayerTest, PlaySendsResetAndSetUpThenRepeatsTheArrangement) {
-    player->PlayClick(PlayOptions{}, false);
+    play(PlayOptions{}, false);
     EXPECT_TRUE(sequencer->IsPlaying());
     EXPECT_TRUE(timer.enabled);
     EXPECT_EQ(timer.interval, 1000);
@@ -93,7 +109,7 @@ TEST_F(MusicBoxPlayerTest, PlaySendsResetAndSetUpThenRepeatsTheArrangement) {
     ASSERT_GE(sent.size(), 49u);
     EXPECT_EQ(sent[0].bytes, test::bytes("F0 7E 7F 09 01 F7"));
     EXPECT_EQ(sent[1].bytes[0], 0xC0);  // the set-up sequence follows, channel by channel
-    TimerService::sleep(std::chrono::milliseconds(300));
+    loop.runFor(std::chrono::milliseconds(300));
     EXPECT_TRUE(sequencer->IsPlaying());
     EXPECT_GE(sequencer->PassCount(), 1);
     player->StopClick();
@@ -104,7 +120,7 @@ TEST_F(MusicBoxPlayerTest, PlaySendsResetAndSetUpThenRepeatsTheArrangement) {
 TEST_F(MusicBoxPlayerTest, JukeboxPlayIsOnePassThatReportsItsEnd) {
     std::atomic<int> ended{0};
     player->setSongEnded([&] { ++ended; });
-    player->PlayClick(PlayOptions{}, true);
+    play(PlayOptions{}, true);
     waitUntilStopped();
     EXPECT_FALSE(sequencer->IsPlaying());
     EXPECT_EQ(ended.load(), 1);
@@ -112,17 +128,17 @@ TEST_F(MusicBoxPlayerTest, JukeboxPlayIsOnePassThatReportsItsEnd) {
 
 TEST_F(MusicBoxPlayerTest, EveryPlayOfASongRunsAtTheSameBaseTempo) {
     PlayOptions options;
-    player->PlayClick(options, false);
+    play(options, false);
     player->StopClick();
     const std::int32_t first = player->BaseTempo();
     options.arrangement.selectSize(kMonster);
-    player->PlayClick(options, false);
+    play(options, false);
     player->StopClick();
     EXPECT_EQ(player->BaseTempo(), first);
 }
 
 TEST_F(MusicBoxPlayerTest, SpringRunsDownAndStopsTheMusic) {
-    player->PlayClick(PlayOptions{}, false);
+    play(PlayOptions{}, false);
     for (int i = 0; i < 127; ++i) player->Timer1Timer(PlayOptions{});
     EXPECT_TRUE(sequencer->IsPlaying());
     EXPECT_EQ(sequencer->CurrentTempo(), 300000 * 100 / 10);
@@ -135,31 +151,33 @@ TEST_F(MusicBoxPlayerTest, VigorRestsThroughTheFirstPass) {
     PlayOptions options;
     options.vigor = true;
     options.arrangement.selectSize(kMicro);
-    player->PlayClick(options, true);  // one pass: the pass count stays 0
+    play(options, true);  // one pass: the pass count stays 0
     player->Timer1Timer(options);
     EXPECT_EQ(player->Spring().SpringIndex, 0);
     player->StopClick();
 
-    player->PlayClick(options, false);
+    sequencer->setOnRepeat([&](int) { loop.post([] {}); });  // wakes the loop when a pass begins
+    play(options, false);
     player->Timer1Timer(options);
     EXPECT_EQ(player->Spring().SpringIndex, 0);
-    for (int i = 0; i < 400 && sequencer->PassCount() < 1; ++i) TimerService::sleep(std::chrono::milliseconds(5));
+    EXPECT_TRUE(loop.runUntil([&] { return sequencer->PassCount() >= 1; }, deadline()));
     player->Timer1Timer(options);  // the over-wound reserve goes in one tick
     EXPECT_EQ(player->Spring().SpringIndex, 17);
     EXPECT_EQ(sequencer->CurrentTempo(), player->BaseTempo() * 100 / 99);
     player->StopClick();
+    sequencer->setOnRepeat(nullptr);
 }
 
 TEST_F(MusicBoxPlayerTest, BatteryLeavesTheSpringAlone) {
     PlayOptions options;
     options.plutoniumBattery = true;
-    player->PlayClick(options, false);
+    play(options, false);
     EXPECT_FALSE(timer.enabled);
     player->StopClick();
 }
 
 TEST_F(MusicBoxPlayerTest, RewindAfterStopResumesAndWinds) {
-    player->PlayClick(PlayOptions{}, false);
+    play(PlayOptions{}, false);
     player->StopClick();
     player->Spring().SpringIndex = 127;
     player->WindClick();
@@ -175,7 +193,7 @@ TEST_F(MusicBoxPlayerTest, RewindAfterStopResumesAndWinds) {
 }
 
 TEST_F(MusicBoxPlayerTest, RewindAfterAJukeboxSongEndedPlaysItAgain) {
-    player->PlayClick(PlayOptions{}, true);
+    play(PlayOptions{}, true);
     waitUntilStopped();
     player->WindClick();
     EXPECT_TRUE(sequencer->IsPlaying());
@@ -195,6 +213,82 @@ TEST_F(MusicBoxPlayerTest, LoadingTheSameFileChangesNothingButAFailedLoadForgets
     player->LoadByName(fixture);
     EXPECT_TRUE(player->SongLoaded());
     EXPECT_EQ(player->Song().trackListCount(), 5);
+}
+
+TEST_F(MusicBoxPlayerTest, PlayReturnsAtOnceAndCountsAsPlayingUntilTheSongStarts) {
+    player->PlayClick(PlayOptions{}, false);
+    // Only the reset message has gone out; the set-up waits for the loop.
+    EXPECT_EQ(capture->size(), 1u);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_TRUE(player->isSettingUp());
+    player->PlayClick(PlayOptions{}, false);  // a second Play meanwhile is refused
+    EXPECT_EQ(capture->size(), 1u);
+    EXPECT_TRUE(loop.runUntil([&] { return !player->isSettingUp(); }, deadline()));
+    EXPECT_TRUE(sequencer->IsPlaying());
+    player->StopClick();
+    EXPECT_FALSE(player->isPlaying());
+}
+
+TEST_F(MusicBoxPlayerTest, StopWhileSettingUpEndsTheFlowAndNothingPlays) {
+    for (const bool duringReset : {true, false}) {
+        SCOPED_TRACE(duringReset ? "during the reset" : "during the set-up pass");
+        capture->clear();
+        player->PlayClick(PlayOptions{}, false);
+        if (!duringReset) {
+            // The set-up pass starts after the reset has settled.
+            loop.runUntil([&] { return capture->size() > 1; }, deadline());
+        }
+        player->StopClick();
+        EXPECT_FALSE(player->isPlaying());
+        EXPECT_EQ(player->PlayList().count(), 0);
+        loop.runFor(std::chrono::milliseconds(300));
+        EXPECT_FALSE(sequencer->IsPlaying());
+        for (const auto& message : capture->messages()) EXPECT_NE(message.bytes[0] & 0xF0, 0x90);
+    }
+}
+
+TEST_F(MusicBoxPlayerTest, SetUpPassGoesOutAtOnceWhateverTempoTheSpringLeft) {
+    play(PlayOptions{}, false);
+    for (int i = 0; i < 126; ++i)
+        player->Timer1Timer(PlayOptions{});  // strength 10: ten times slower
+    player->StopClick();
+    capture->clear();
+    play(PlayOptions{}, false);
+    const auto sent = capture->messages();
+    ASSERT_GE(sent.size(), 49u);
+    // At the spent spring's tempo the set-up's 158 ticks would last 9.9 s.
+    EXPECT_LT(sent[48].time - sent[1].time, std::chrono::milliseconds(500));
+    EXPECT_EQ(sequencer->CurrentTempo(), player->BaseTempo());
+    player->StopClick();
+}
+
+TEST_F(MusicBoxPlayerTest, LoadingWhilePlayingStopsWithoutASongEnd) {
+    int ended = 0;
+    player->setSongEnded([&] { ++ended; });
+    play(PlayOptions{}, true);
+    const std::string other = writeFixture("qz-player-other.mid");
+    player->LoadByName(other);
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(player->PlayList().count(), 0);
+    loop.runFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(ended, 0);
+}
+
+TEST_F(MusicBoxPlayerTest, JukeboxPlayOfAnEmptyArrangementEndsAtOnce) {
+    // Drums only: a small box keeps nothing of them.
+    const auto path = std::filesystem::temp_directory_path() / "qz-player-drums.mid";
+    const test::Bytes file = test::smf(1, 480, {"00 C9 00  00 99 24 64  60 89 24 40  00 FF 2F 00"});
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
+    player->LoadByName(path.string());
+    int ended = 0;
+    player->setSongEnded([&] { ++ended; });
+    play(PlayOptions{}, true);
+    EXPECT_EQ(player->PlayList().count(), 0);
+    EXPECT_TRUE(player->isPlaying());  // until the end reaches the jukebox
+    waitUntilStopped();
+    EXPECT_EQ(ended, 1);
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+#include "gui/application.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include "gui/about_window.h"
+#include "gui/device_window.h"
+#include "gui/jukebox_window.h"
+#include "gui/log_window.h"
+#include "gui/main_window.h"
+#include "gui/option_dialog.h"
+#include "gui/sounds.h"
+#include "gui/spring_window.h"
+#include "playback/synth_output.h"
+
+// The pictures and sounds live in the static window library, whose resources are only registered
+// when asked for by name.
+static void registerResources() {
+    Q_INIT_RESOURCE(qazmir);
+}
+
+namespace qz::gui {
+
+SettingsPlace defaultSettingsPlace() {
+    const std::filesystem::path programDir = QCoreApplication::applicationDirPath().toStdString();
+    return SettingsPlace(QDir::currentPath().toStdString(),
+                         SettingsPlace::settingsDirFor(programDir));
+}
+
+Application::Application(StartupOptions options) : settings_(std::move(options.settings)) {
+    registerResources();
+    engine_ = std::make_unique<PlaybackEngine>(
+        options.outputs ? options.outputs() : makeSystemMidiOut(defaultSynthConfig()), this);
+    sounds_ = std::make_unique<Sounds>();
+    mainform_ = std::make_unique<TMainform>(engine_->sequencer, settings_, *sounds_);
+    midiDevice_ = std::make_unique<TMidiDevice>(engine_->device, engine_->sequencer, settings_);
+    midiDevice_->openRememberedDevice();
+    option_ = std::make_unique<TOption>(settings_);
+    midiDevice_->setOption(option_.get());
+    logWindow_ = std::make_unique<TLogWindow>();
+    spring_ = std::make_unique<TSpring>(mainform_->player().Spring());
+    version_ = std::make_unique<TVersion>();
+    jbox_ = std::make_unique<TJBox>();
+    jbox_->setMainform(mainform_.get());
+    mainform_->setPeers(
+        {midiDevice_.get(), option_.get(), logWindow_.get(), version_.get(), jbox_.get()});
+}
+
+Application::~Application() = default;
+
+void Application::start(const QStringList& files) {
+    mainform_->show();
+    if (files.size() == 1)
+        mainform_->loadAndPlay(files.front());
+}
+
+}  // namespace qz::gui

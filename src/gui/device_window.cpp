@@ -1,0 +1,143 @@
+#include "gui/device_window.h"
+
+#include <QDebug>
+#include <QFrame>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/settings_file.h"
+#include "gui/messages.h"
+#include "gui/option_dialog.h"
+#include "playback/midi_device.h"
+#include "playback/sequencer.h"
+#include "song/atomic_file.h"
+
+namespace qz::gui {
+
+namespace {
+
+constexpr const char* kSettingsName = "device.prf";
+constexpr int kErrorTestNotes[] = {30, 29, 31, 33, 34, 36};
+constexpr int kErrorTestReleases[] = {29, 30, 31, 33, 34, 36};
+
+}  // namespace
+
+TMidiDevice::TMidiDevice(MidiDevice& device, Sequencer& sequencer, const SettingsPlace& settings,
+                         QWidget* parent)
+    : QDialog(parent), device_(device), sequencer_(sequencer), settings_(settings) {
+    setWindowTitle(QStringLiteral("MidiDevice"));
+    // The client area of the design's 451 x 295 window.
+    resize(443, 268);
+    move(200, 109);
+
+    Panel1 = new QFrame(this);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setLineWidth(3);
+    Panel1->setGeometry(0, 0, 443, 233);
+    DevSummListBox1 = new QListWidget(Panel1);
+    auto* layout = new QVBoxLayout(Panel1);
+    layout->setContentsMargins(3, 3, 3, 3);
+    layout->addWidget(DevSummListBox1);
+
+    MIDIOpen = new QAction(QStringLiteral("Open Device"), this);
+    connect(MIDIOpen, &QAction::triggered, this, &TMidiDevice::MIDIOpenExecute);
+    OpenButton1 = new QPushButton(QStringLiteral("Open Device"), this);
+    OpenButton1->setGeometry(32, 240, 75, 25);
+    connect(OpenButton1, &QPushButton::clicked, MIDIOpen, &QAction::trigger);
+    connect(MIDIOpen, &QAction::enabledChanged, OpenButton1, &QPushButton::setEnabled);
+    connect(DevSummListBox1, &QListWidget::itemDoubleClicked, this,
+            [this] { MIDIOpen->trigger(); });
+    connect(DevSummListBox1, &QListWidget::currentRowChanged, this, &TMidiDevice::MIDIOpenUpdate);
+
+    ErrorTestButton1 = new QPushButton(QStringLiteral("Error Test"), this);
+    ErrorTestButton1->setGeometry(128, 240, 75, 25);
+    ErrorTestButton1->hide();
+    connect(ErrorTestButton1, &QPushButton::clicked, this, &TMidiDevice::ErrorTestButton1Click);
+
+    CloseButton = new QPushButton(QStringLiteral("Close"), this);
+    CloseButton->setGeometry(352, 240, 75, 25);
+    connect(CloseButton, &QPushButton::clicked, this, &QDialog::close);
+    MIDIOpenUpdate();
+}
+
+TMidiDevice::~TMidiDevice() {
+    sequencer_.Stop();
+    device_.CloseDevice();
+    writeSettings();
+}
+
+int TMidiDevice::openRememberedDevice() {
+    readSettings();
+    const int result = device_.OpenDevice(device_.DeviceId());
+    if (result != 0) {
+        setWindowModality(Qt::ApplicationModal);
+        show();
+    }
+    return result;
+}
+
+void TMidiDevice::showEvent(QShowEvent* event) {
+    FillDeviceList();
+    QDialog::showEvent(event);
+}
+
+void TMidiDevice::FillDeviceList() {
+    const DeviceList list = device_.FillDeviceList();
+    DevSummListBox1->clear();
+    for (const std::string& line : list.lines)
+        DevSummListBox1->addItem(QString::fromStdString(line));
+    if (list.selected >= 0 && list.selected < DevSummListBox1->count()) {
+        DevSummListBox1->setCurrentRow(list.selected);
+    }
+    MIDIOpenUpdate();
+}
+
+void TMidiDevice::MIDIOpenUpdate() {
+    MIDIOpen->setEnabled(DevSummListBox1->currentRow() >= 0);
+}
+
+void TMidiDevice::MIDIOpenExecute() {
+    const int line = DevSummListBox1->currentRow();
+    if (line < 0)
+        return;
+    if (device_.OpenDevice(line - 1) == 0)
+        close();
+}
+
+void TMidiDevice::ErrorTestButton1Click() {
+    if (option_ == nullptr || !option_->midiErrorSound() || !device_.isOpen())
+        return;
+    device_.SelectBankProgram(0, 0, 0, 0);
+    for (const int note : kErrorTestNotes) device_.NoteOn(0, note, 100);
+    // The notes ring for two seconds; the window goes on meanwhile.
+    QTimer::singleShot(2000, this, [this] {
+        for (const int note : kErrorTestReleases) device_.NoteOn(0, note, 0);
+    });
+}
+
+void TMidiDevice::readSettings() {
+    qz::readSettings(
+        settings_, kSettingsName, kIllegalDeviceVersionMessage,
+        [this](const SettingsLines& lines) {
+            const int top = lines.number(1);
+            const int left = lines.number(2);
+            move(left, top);
+            device_.SetDeviceId(lines.number(5));
+        },
+        [](const std::string& message) { showMessage(nullptr, QString::fromStdString(message)); });
+}
+
+void TMidiDevice::writeSettings() {
+    std::vector<std::string> lines = settingsHeader({y(), x(), width(), height()});
+    lines.push_back(std::to_string(device_.DeviceId()));
+    try {
+        settings_.write(kSettingsName, lines);
+    } catch (const FileWriteError& e) {
+        // The program is ending: no window is left to show this in.
+        qWarning("qazmir: %s", e.what());
+    }
+}
+
+}  // namespace qz::gui

@@ -1,0 +1,67 @@
+#include "gui/log_window.h"
+
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qz::gui {
+
+TLogWindow::TLogWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setWindowTitle(QStringLiteral("LogWindow"));
+    resize(640, 265);
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Memo1);
+    // A line found while reading shows the window, as soon as reading is done.
+    log_.setShowLog([this] { scheduleRefresh(); });
+}
+
+void TLogWindow::AddLine(const QString& message) {
+    log_.AddLine(message.toStdString());
+    refresh();
+}
+
+void TLogWindow::ClearLog() {
+    log_.ClearLog();
+    refresh();
+}
+
+void TLogWindow::scheduleRefresh() {
+    if (refreshScheduled_)
+        return;
+    refreshScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshScheduled_ = false;
+        refresh();
+        show();
+        raise();
+    });
+}
+
+void TLogWindow::refresh() {
+    const std::vector<std::string> lines = log_.lines();
+    if (lines.size() < shownLines_) {
+        Memo1->clear();
+        shownLines_ = 0;
+    }
+    for (std::size_t i = shownLines_; i < lines.size(); ++i)
+        Memo1->appendPlainText(QString::fromStdString(lines[i]));
+    shownLines_ = lines.size();
+}
+
+void TLogWindow::showEvent(QShowEvent* event) {
+    if (!placed_) {
+        placed_ = true;
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            move(screen->availableGeometry().center() - rect().center());
+        }
+    }
+    QWidget::showEvent(event);
+}
+
+}  // namespace qz::gui

@@ -1,0 +1,151 @@
+#pragma once
+
+#include <QAction>
+#include <QMenu>
+#include <QPixmap>
+#include <QPoint>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+#include "app/music_box_player.h"
+#include "app/run_down_timer.h"
+#include "gui/window_thread.h"
+
+class QLabel;
+class QPushButton;
+
+namespace qz {
+class Sequencer;
+class SettingsPlace;
+}  // namespace qz
+
+namespace qz::gui {
+
+class ImageButton;
+class Sounds;
+class TJBox;
+class TLogWindow;
+class TMidiDevice;
+class TOption;
+class TVersion;
+
+/// The other windows the main window reaches; all live as long as it does.
+struct MainformPeers {
+    TMidiDevice* device = nullptr;
+    TOption* option = nullptr;
+    TLogWindow* log = nullptr;
+    TVersion* version = nullptr;
+    TJBox* jukebox = nullptr;
+};
+
+/// The music box on the screen: a frameless window painted with the skin, the five image buttons
+/// Load, Play, Rewind, Stop and End, the song's name on a paper label, and a pop-up menu for the
+/// other windows. It owns the player, and with it the song and the play list.
+class TMainform final : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int kWidth = 273;
+    static constexpr int kHeight = 405;
+    /// The song name's label is centred on this x.
+    static constexpr int kSongNameCentre = 123;
+    static constexpr int kSongNameTop = 304;
+
+    TMainform(Sequencer& sequencer, const SettingsPlace& settings, Sounds& sounds,
+              QWidget* parent = nullptr);
+    ~TMainform() override;
+
+    void setPeers(const MainformPeers& peers);
+
+    /// Loads a MIDI file as the current song: 0, or -1 after a failed read whose error has been
+    /// shown.
+    int LoadByName(const QString& path);
+    /// The play flow; the jukebox passes true and gets a single pass.
+    void PlayClick(bool fromJukebox);
+    void StopClick();
+    /// Loads the file and plays it as the Play button does; a file that cannot be read leaves the
+    /// window idle after its error.
+    void loadAndPlay(const QString& path);
+    /// Writes the arranged song to `path` as a Standard MIDI File; with `withTempo` it starts with
+    /// the base tempo, so it plays at the music box's speed anywhere. Errors are shown.
+    void exportMusicBox(const QString& path, bool withTempo);
+
+    MusicBoxPlayer& player() { return *player_; }
+    /// Re-evaluates what each action allows; run on every change of state.
+    void updateActions();
+
+    QAction* Load = nullptr;
+    QAction* Rewind = nullptr;
+    QAction* ActionPlay = nullptr;
+    QAction* ActionStop = nullptr;
+    QAction* End = nullptr;
+    QAction* PlayOrStop = nullptr;
+    ImageButton* Openmidibutton = nullptr;
+    ImageButton* PlayButton = nullptr;
+    ImageButton* RwindButton = nullptr;
+    ImageButton* StopButton = nullptr;
+    ImageButton* EndButton = nullptr;
+    QLabel* SongName = nullptr;
+    QPushButton* Button1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* Option1 = nullptr;
+    QAction* About1 = nullptr;
+    QAction* Device1 = nullptr;
+    QAction* JukeBox1 = nullptr;
+    QAction* ExportMusicBox1 = nullptr;
+    QTimer Timer1;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    /// `Timer1` as the play flow sees it.
+    class SpringTimer final : public RunDownTimer {
+      public:
+        explicit SpringTimer(QTimer& timer) : timer_(timer) {}
+        void setInterval(int milliseconds) override { timer_.setInterval(milliseconds); }
+        void setEnabled(bool enabled) override;
+        bool isEnabled() const override { return timer_.isActive(); }
+
+      private:
+        QTimer& timer_;
+    };
+
+    void createActions();
+    void createButtons();
+    void createMenu();
+    void FormShow();
+    void ReadClick();
+    void WindClick();
+    void Timer1Timer();
+    void SongEnded();
+    void EndButtonClick();
+    void Option1Click();
+    void ExportMusicBoxClick();
+    void Image2Click();
+    void showSongName();
+    void readSettings();
+    void writeSettings();
+
+    Sequencer& sequencer_;
+    const SettingsPlace& settings_;
+    Sounds& sounds_;
+    MainformPeers peers_;
+    WindowThreadLoop loop_{this};
+    SpringTimer springTimer_{Timer1};
+    std::unique_ptr<MusicBoxPlayer> player_;
+    bool shownBefore_ = false;
+    QString dialogFolder_;  // the Load dialog's folder and file name, kept in "qzplr.prf"
+    QString dialogFileName_;
+    QPixmap skin_;
+    std::optional<QPoint> dragOffset_;  // while the skin is dragged by hand
+};
+
+}  // namespace qz::gui

@@ -1,0 +1,51 @@
+#pragma once
+
+// A program of the test's own, started with its environment and its standard output read into
+// memory as it comes.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qz::test {
+
+class ChildProcess {
+  public:
+    /// Starts `argv` in `workingDir` with the test's environment plus `env`; standard error goes to
+    /// the test's own.
+    ChildProcess(const std::vector<std::string>& argv,
+                 const std::map<std::string, std::string>& env,
+                 const std::string& workingDir = ".");
+    /// Kills the program if it still runs.
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    /// The exit status once the program has ended within `timeout`; none if it still runs.
+    std::optional<int> wait(std::chrono::milliseconds timeout);
+    /// What it has written to standard output so far.
+    std::string output() const;
+    std::size_t outputSize() const;
+
+  private:
+    void readOutput();
+
+    pid_t pid_ = -1;
+    int outFd_ = -1;
+    std::optional<int> status_;
+    mutable std::mutex mutex_;
+    std::string output_;
+    std::thread reader_;
+};
+
+/// Runs a command to its end and returns its standard output; the status goes to `status`.
+std::string runCommand(const std::vector<std::string>& argv,
+                       const std::map<std::string, std::string>& env, int* status = nullptr);
+
+}  // namespace qz::test

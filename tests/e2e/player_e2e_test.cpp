@@ -1,0 +1,144 @@
+// The real qazmir under a real X server, playing through PulseAudio's null sink: what a user who
+// opens a file from the file manager hears and does.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "e2e/child_process.h"
+
+namespace qz::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int kRate = 22050;
+
+std::map<std::string, std::string> serverEnvironment() {
+    std::map<std::string, std::string> env;
+    const char* file = std::getenv("QZ_TEST_SERVERS_ENV");
+    if (file == nullptr)
+        return env;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        if (const auto eq = line.find('='); eq != std::string::npos)
+            env[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return env;
+}
+
+/// The recording's samples from `first` to `last` (in samples), as far as it has them.
+std::vector<std::int16_t> samplesOf(const ChildProcess& recorder, std::size_t first,
+                                    std::size_t last) {
+    const std::string bytes = recorder.output();
+    std::vector<std::int16_t> samples;
+    for (std::size_t i = first; i < last && 2 * i + 1 < bytes.size(); ++i) {
+        std::int16_t s;
+        std::memcpy(&s, bytes.data() + 2 * i, 2);
+        samples.push_back(s);
+    }
+    return samples;
+}
+
+int peak(const std::vector<std::int16_t>& samples) {
+    int p = 0;
+    for (const std::int16_t s : samples) p = std::max(p, std::abs(int{s}));
+    return p;
+}
+
+std::size_t samplesSoFar(const ChildProcess& recorder) {
+    return recorder.outputSize() / 2;
+}
+
+void waitForSamples(const ChildProcess& recorder, std::size_t count) {
+    for (int i = 0; i < 1000 && samplesSoFar(recorder) < count; ++i)
+        std::this_thread::sleep_for(20ms);
+}
+
+class PlayerEndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        servers = serverEnvironment();
+        if (servers.empty())
+            GTEST_SKIP() << "no test servers (run through ctest)";
+        for (const char* missing : {"QZ_X_UNAVAILABLE", "QZ_PULSE_UNAVAILABLE"}) {
+            if (servers.contains(missing))
+                GTEST_SKIP() << servers[missing];
+        }
+        fs::remove_all(root);
+        fs::create_directories(root / "prefix" / "bin");
+        fs::create_directories(root / "working");
+        // From a "bin" folder the program counts as installed and keeps its settings in the config
+        // folder.
+        fs::copy_file(QZ_QAZMIR, program);
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    /// Clicks at a point of the main window, in its own coordinates.
+    void click(const std::string& window, int x, int y) {
+        int status = -1;
+        runCommand({"xdotool", "mousemove", "--window", window, std::to_string(x),
+                    std::to_string(y), "click", "1"},
+                   {{"DISPLAY", servers["DISPLAY"]}}, &status);
+        ASSERT_EQ(status, 0);
+    }
+
+    fs::path root = fs::temp_directory_path() / "qz-e2e-player";
+    fs::path program = root / "prefix" / "bin" / "qazmir";
+    std::map<std::string, std::string> servers;
+};
+
+TEST_F(PlayerEndToEnd, AFileOnTheCommandLineSoundsStopSilencesItAndEndEndsTheProgram) {
+    ChildProcess recorder({"parec", "-d", servers["QZ_PULSE_SINK"] + ".monitor", "--raw",
+                           "--format=s16le", "--channels=1", "--rate=" + std::to_string(kRate)},
+                          {{"PULSE_SERVER", servers["PULSE_SERVER"]}});
+    ChildProcess player({program.string(), QZ_CORPUS_DIR "/mma-twinkle.mid"},
+                        {{"DISPLAY", servers["DISPLAY"]},
+                         {"PULSE_SERVER", servers["PULSE_SERVER"]},
+                         {"XDG_CONFIG_HOME", (root / "config").string()},
+                         {"DBUS_SESSION_BUS_ADDRESS", servers["DBUS_SESSION_BUS_ADDRESS"]}},
+                        (root / "working").string());
+
+    // The song sounds at once.
+    std::size_t heard = 0;
+    for (int i = 0; i < 1000 && heard == 0; ++i) {
+        std::this_thread::sleep_for(20ms);
+        const auto samples = samplesOf(recorder, 0, samplesSoFar(recorder));
+        const auto loud = std::find_if(samples.begin(), samples.end(),
+                                       [](std::int16_t s) { return std::abs(s) > 1000; });
+        if (loud != samples.end())
+            heard = static_cast<std::size_t>(loud - samples.begin());
+    }
+    ASSERT_GT(heard, 0u) << "no sound reached the sink";
+
+    const std::string window =
+        runCommand({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Qazmir$"},
+                   {{"DISPLAY", servers["DISPLAY"]}});
+    std::istringstream ids(window);
+    std::string id;
+    ASSERT_TRUE(ids >> id) << "the main window is not on the screen";
+
+    // Stop: the middle of its button (89, 208, 57 x 30). The synthesizer's reverb may ring on a
+    // moment after the notes are cut.
+    click(id, 117, 223);
+    const std::size_t clickedAt = samplesSoFar(recorder);
+    waitForSamples(recorder, clickedAt + 5 * kRate);
+    EXPECT_LT(peak(samplesOf(recorder, clickedAt + 3 * kRate, clickedAt + 5 * kRate)), 100)
+        << "still sounding after Stop";
+
+    // End: the middle of its button (93, 256, 53 x 25).
+    click(id, 119, 268);
+    EXPECT_EQ(player.wait(20s), std::optional<int>(0));
+    EXPECT_TRUE(fs::exists(root / "config" / "qazmir" / "qzplr.prf"));
+    EXPECT_TRUE(fs::exists(root / "config" / "qazmir" / "device.prf"));
+}
+
+}  // namespace
+}  // namespace qz::test

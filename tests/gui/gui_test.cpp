@@ -1,0 +1,509 @@
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/settings_file.h"
+#include "gui/about_window.h"
+#include "gui/application.h"
+#include "gui/device_window.h"
+#include "gui/image_button.h"
+#include "gui/log_window.h"
+#include "gui/main_window.h"
+#include "gui/messages.h"
+#include "gui/option_dialog.h"
+#include "gui/sounds.h"
+#include "playback/capture_output.h"
+#include "song/smf_reader.h"
+#include "support/smf_bytes.h"
+
+namespace fs = std::filesystem;
+using namespace qz;
+using namespace qz::gui;
+
+namespace {
+
+const QString kTwinkle = QStringLiteral(QZ_CORPUS_DIR "/mma-twinkle.mid");
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+/// Waits, with the event loop running, until `duration` has passed.
+void letTimePass(int milliseconds) {
+    bool passed = false;
+    QTimer::singleShot(milliseconds, [&] { passed = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(passed, milliseconds + 5000);
+}
+
+bool isNoteOn(const CapturedMessage& m) {
+    return (m.bytes[0] & 0xF0) == 0x90 && m.bytes.size() == 3 && m.bytes[2] > 0;
+}
+
+}  // namespace
+
+class GuiTest : public QObject {
+    Q_OBJECT
+
+  private:
+    fs::path root = fs::temp_directory_path() / "qz-gui-test";
+    fs::path working = root / "working";
+    fs::path settingsDir = root / "settings";
+    std::shared_ptr<CaptureLog> capture;
+    QStringList messages;
+    std::unique_ptr<Application> app;
+
+    void start(const QStringList& files = {}) {
+        capture = std::make_shared<CaptureLog>();
+        app = std::make_unique<Application>(
+            StartupOptions{SettingsPlace(working, settingsDir), [log = capture] {
+                               std::vector<std::unique_ptr<MidiBackend>> backends;
+                               backends.push_back(std::make_unique<CaptureBackend>(log));
+                               return std::make_unique<MidiOut>(std::move(backends));
+                           }});
+        app->start(files);
+        QVERIFY(QTest::qWaitForWindowExposed(&app->Mainform()));
+    }
+
+    /// Closes the main window as End does; the rest of the program goes with the application.
+    void end() {
+        app->Mainform().close();
+        app.reset();
+    }
+
+    std::vector<CapturedMessage> noteOns() const {
+        std::vector<CapturedMessage> found;
+        for (const auto& m : capture->messages()) {
+            if (isNoteOn(m))
+                found.push_back(m);
+        }
+        return found;
+    }
+
+  private slots:
+    void init() {
+        fs::remove_all(root);
+        fs::create_directories(working);
+        fs::create_directories(settingsDir);
+        messages.clear();
+        setMessageRecorder([this](const QString& text) { messages << text; });
+    }
+
+    void cleanup() {
+        if (app)
+            end();
+        setMessageRecorder({});
+        fs::remove_all(root);
+    }
+
+    void mainWindowStartsIdleWithItsButtonsAndMenu() {
+        start();
+        TMainform& main = app->Mainform();
+        QCOMPARE(main.windowTitle(), QStringLiteral("Qazmir"));
+        QCOMPARE(main.size(), QSize(273, 405));
+        QVERIFY(main.windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(!main.SongName->isVisible());
+        const std::pair<ImageButton*, QRect> places[] = {
+            {main.Openmidibutton, {50, 64, 139, 29}}, {main.PlayButton, {89, 112, 62, 30}},
+            {main.RwindButton, {70, 168, 99, 21}},    {main.StopButton, {89, 208, 57, 30}},
+            {main.EndButton, {93, 256, 53, 25}},
+        };
+        for (const auto& [button, geometry] : places) {
+            QCOMPARE(button->geometry(), geometry);
+            QVERIFY(button->text().isEmpty());
+            QCOMPARE(button->toolTip(), button->accessibleName());
+        }
+        QCOMPARE(main.PlayButton->accessibleName(), QStringLiteral("Play"));
+        QVERIFY(main.Load->isEnabled());
+        QVERIFY(!main.ActionPlay->isEnabled());
+        QVERIFY(!main.ActionStop->isEnabled());
+        QVERIFY(main.Rewind->isEnabled());
+        QStringList entries;
+        for (const QAction* entry : main.PopupMenu1->actions()) {
+            if (!entry->isSeparator())
+                entries << entry->text();
+        }
+        QCOMPARE(entries, (QStringList{"Option...", "About...", "MIDI Device...", "JukeBox...",
+                                       "Export Music Box..."}));
+        QVERIFY(messages.isEmpty());
+    }
+
+    void loadShowsTheSongNameCentredAndEnablesPlay() {
+        start();
+        TMainform& main = app->Mainform();
+        QCOMPARE(main.LoadByName(kTwinkle), 0);
+        QVERIFY(main.SongName->isVisible());
+        QCOMPARE(main.SongName->text(), QString::fromStdString(main.player().Song().title()));
+        QCOMPARE(main.SongName->x(), TMainform::kSongNameCentre - main.SongName->width() / 2);
+        QVERIFY(main.ActionPlay->isEnabled());
+
+        // A file that cannot be read: its message with a full stop, the old name stays, no Play.
+        const fs::path broken = working / "broken.mid";
+        writeFile(broken, "MThd");
+        const QString shownName = main.SongName->text();
+        QCOMPARE(main.LoadByName(QString::fromStdString(broken.string())), -1);
+        QCOMPARE(messages, QStringList{"Invalid header length."});
+        QCOMPARE(main.SongName->text(), shownName);
+        QVERIFY(!main.ActionPlay->isEnabled());
+    }
+
+    void playSetsUpThenPlaysAndStopSilences() {
+        start();
+        TMainform& main = app->Mainform();
+        QCOMPARE(main.LoadByName(kTwinkle), 0);
+        QTest::mouseClick(main.PlayButton, Qt::LeftButton);
+        // From the click on, the box counts as playing, though the set-up has not gone out yet.
+        QVERIFY(!main.Load->isEnabled());
+        QVERIFY(!main.ActionPlay->isEnabled());
+        QVERIFY(main.ActionStop->isEnabled());
+        QTRY_VERIFY(!noteOns().empty());
+        const auto sent = capture->messages();
+        QCOMPARE(sent[0].bytes, test::bytes("F0 7E 7F 09 01 F7"));
+        for (int i = 1; i <= 48; ++i)
+            QVERIFY((sent[i].bytes[0] & 0xE0) == 0xC0 || (sent[i].bytes[0] & 0xF0) == 0xB0);
+        QVERIFY(main.Timer1.isActive());
+        QCOMPARE(main.Timer1.interval(), 1000);
+
+        QTest::mouseClick(main.StopButton, Qt::LeftButton);
+        QVERIFY(!main.player().isPlaying());
+        QVERIFY(!main.Timer1.isActive());
+        QVERIFY(main.ActionPlay->isEnabled());
+        const auto afterStop = capture->messages();
+        QCOMPARE(afterStop.back().bytes, test::bytes("BF 79 00"));  // the silence ends the song
+
+        // Rewind winds and plays on from where the music stopped.
+        capture->clear();
+        QTest::mouseClick(main.RwindButton, Qt::LeftButton);
+        QCOMPARE(app->sounds().played().back(), std::string("soundwind"));
+        QVERIFY(main.player().isPlaying());
+        QVERIFY(main.player().WoundWhileStopped());
+        QTRY_VERIFY(!noteOns().empty());
+        QTest::mouseClick(main.StopButton, Qt::LeftButton);
+    }
+
+    void stopWhileSettingUpPlaysNothing() {
+        start();
+        TMainform& main = app->Mainform();
+        main.LoadByName(kTwinkle);
+        QTest::mouseClick(main.PlayButton, Qt::LeftButton);
+        QTest::mouseClick(main.StopButton, Qt::LeftButton);
+        QVERIFY(!main.player().isPlaying());
+        QVERIFY(main.ActionPlay->isEnabled());
+        letTimePass(400);
+        QVERIFY(noteOns().empty());
+        QVERIFY(!main.player().isPlaying());
+    }
+
+    void springIntervalAndBatteryComeFromTheOptions() {
+        start();
+        TMainform& main = app->Mainform();
+        TOption& option = app->Option();
+        main.LoadByName(kTwinkle);
+        const int intervals[] = {500, 800, 1000, 2000, 5000};
+        for (int position = 0; position < 5; ++position) {
+            option.TrackBar1->setValue(position);
+            main.PlayClick(false);
+            QTRY_VERIFY(!main.player().isSettingUp());
+            QCOMPARE(main.Timer1.interval(), intervals[position]);
+            main.StopClick();
+        }
+        option.PlutoniumBattery->setChecked(true);
+        main.PlayClick(false);
+        QTRY_VERIFY(!main.player().isSettingUp());
+        QVERIFY(!main.Timer1.isActive());
+        QVERIFY(main.player().isPlaying());
+        main.StopClick();
+    }
+
+    void optionDialogStartsFreshAndFollowsItsSettings() {
+        start();
+        {
+            const PlayOptions fresh = app->Option().playOptions();
+            QCOMPARE(fresh.arrangement.size, 2);
+            QCOMPARE(fresh.arrangement.lowLimit, std::string("88"));
+            QCOMPARE(fresh.arrangement.highLimit, std::string("127"));
+            QVERIFY(!fresh.arrangement.reduceTrack);
+            QVERIFY(!fresh.plutoniumBattery);
+            QCOMPARE(fresh.springPosition, 2);
+            QVERIFY(fresh.vigor);
+        }
+        // Size 2 restored: no click, the limits stay; Tiny then Little set them from the table.
+        TOption& option = app->Option();
+        option.Size->button(2)->click();
+        QCOMPARE(option.LowLimit->text(), QStringLiteral("88"));
+        option.Size->button(1)->click();
+        QCOMPARE(option.LowLimit->text() + "/" + option.HighLimit->text(),
+                 QStringLiteral("92/115"));
+        option.Size->button(2)->click();
+        QCOMPARE(option.LowLimit->text() + "/" + option.HighLimit->text(),
+                 QStringLiteral("81/115"));
+        // Plutonium Battery hides the spring's controls and brings them back.
+        option.show();
+        option.PlutoniumBattery->click();
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{option.Label1, option.Label2, option.Label3,
+                                             option.TrackBar1, option.Activewhilefirstchorus}) {
+            QVERIFY(!w->isVisible());
+        }
+        option.PlutoniumBattery->click();
+        QVERIFY(option.TrackBar1->isVisible());
+        option.ReduceTrack->setChecked(true);
+        option.TrackBar1->setValue(4);
+        QTest::mouseClick(option.ButtonClose, Qt::LeftButton);
+        QVERIFY(!option.isVisible());
+        const std::string written = readFile(settingsDir / "qzopt.prf");
+        QCOMPARE(QString::fromStdString(written).count("\r\n"), 10);
+        QVERIFY(QString::fromStdString(written).endsWith("\r\n2\r\n1\r\n0\r\n4\r\n1\r\n"));
+    }
+
+    void optionSettingsFileIsAppliedAtStart_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("limits");
+        QTest::addColumn<bool>("batteryHidesSpring");
+        QTest::addColumn<int>("messageCount");
+        QTest::newRow("size 0") << "0000\r\n9\r\n9\r\n0\r\n0\r\n0\r\n0\r\n0\r\n2\r\n1\r\n"
+                                << "92/115" << false << 0;
+        QTest::newRow("size 2") << "0000\r\n9\r\n9\r\n0\r\n0\r\n2\r\n0\r\n0\r\n2\r\n1\r\n"
+                                << "88/127" << false << 0;
+        QTest::newRow("size above 5") << "0\n9\n9\n0\n0\n17\n0\n0\n2\n1\n"
+                                      << "48/115" << false << 0;
+        QTest::newRow("battery on") << "0000\r\n9\r\n9\r\n0\r\n0\r\n2\r\n0\r\n1\r\n2\r\n1\r\n"
+                                    << "88/127" << true << 0;
+        QTest::newRow("version 1") << "1\r\n9\r\n9\r\n0\r\n0\r\n0\r\n0\r\n1\r\n2\r\n1\r\n"
+                                   << "88/127" << false << 1;
+        QTest::newRow("text in line 7") << "0000\r\n9\r\n9\r\n0\r\n0\r\n0\r\n0\r\nyes\r\n2\r\n1\r\n"
+                                        << "92/115" << false << 1;
+    }
+
+    void optionSettingsFileIsAppliedAtStart() {
+        QFETCH(QString, file);
+        QFETCH(QString, limits);
+        QFETCH(bool, batteryHidesSpring);
+        QFETCH(int, messageCount);
+        writeFile(working / "qzopt.prf", file.toStdString());
+        start();
+        TOption& option = app->Option();
+        QCOMPARE(option.LowLimit->text() + "/" + option.HighLimit->text(), limits);
+        QCOMPARE(option.TrackBar1->isHidden(), batteryHidesSpring);
+        QCOMPARE(messages.size(), messageCount);
+    }
+
+    void deviceWindowListsOpensAndRemembers() {
+        start();
+        TMidiDevice& window = app->MidiDevice();
+        QVERIFY(!window.isVisible());  // the remembered output opened
+        window.show();
+        QCOMPARE(window.windowTitle(), QStringLiteral("MidiDevice"));
+        QCOMPARE(window.DevSummListBox1->count(), 2);
+        QCOMPARE(window.DevSummListBox1->currentRow(), 0);  // the default routing, id -1
+        QVERIFY(window.OpenButton1->isEnabled());
+        QVERIFY(!window.ErrorTestButton1->isVisible());
+        window.DevSummListBox1->setCurrentRow(1);
+        window.OpenButton1->click();
+        QVERIFY(!window.isVisible());
+        QCOMPARE(app->engine().device.DeviceId(), 0);
+        end();
+        const std::string written = readFile(settingsDir / "device.prf");
+        QVERIFY(QString::fromStdString(written).startsWith("0000\r\n"));
+        QVERIFY(QString::fromStdString(written).endsWith("\r\n0\r\n"));
+
+        // The next start opens it again; a file of a later version changes nothing.
+        writeFile(working / "device.prf", "1\r\n5\r\n5\r\n0\r\n0\r\n0\r\n");
+        start();
+        QCOMPARE(app->engine().device.DeviceId(), -1);
+        QCOMPARE(messages, QStringList{kIllegalDeviceVersionMessage});
+    }
+
+    void deviceThatFailsToOpenKeepsTheWindowOpen() {
+        writeFile(working / "device.prf", "0000\r\n5\r\n5\r\n0\r\n0\r\n7\r\n");
+        start();
+        TMidiDevice& window = app->MidiDevice();
+        QVERIFY(window.isVisible());  // shown at start so that the user can choose another
+        QVERIFY(window.isModal());
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(!app->engine().device.isOpen());
+        // Playing without an output goes through the flow and sounds nothing.
+        app->Mainform().LoadByName(kTwinkle);
+        app->Mainform().PlayClick(false);
+        QTRY_VERIFY(!app->Mainform().player().isSettingUp());
+        QCOMPARE(capture->size(), 0u);
+        window.DevSummListBox1->setCurrentRow(1);
+        window.MIDIOpenExecute();
+        QVERIFY(!window.isVisible());
+    }
+
+    void errorTestSoundsOnlyWhenTheOptionAllows() {
+        start();
+        TMidiDevice& window = app->MidiDevice();
+        app->Option().MidiErrorSound->setChecked(false);
+        window.ErrorTestButton1->click();
+        QCOMPARE(capture->size(), 0u);
+        app->Option().MidiErrorSound->setChecked(true);
+        window.ErrorTestButton1->click();
+        QCOMPARE(capture->size(), 9u);  // bank, program, then six notes
+        QTRY_COMPARE_WITH_TIMEOUT(capture->size(), 15u, 5000);
+        QCOMPARE(capture->messages().back().bytes, test::bytes("90 24 00"));
+    }
+
+    void logWindowShowsRepairedNotesAndClears() {
+        start();
+        TLogWindow& log = app->LogWindow();
+        QVERIFY(!log.isVisible());
+        log.AddLine(QString());
+        QCOMPARE(log.Memo1->toPlainText().endsWith(':'), true);
+        QVERIFY(!log.isVisible());
+        log.ClearLog();
+        QVERIFY(log.Memo1->toPlainText().isEmpty());
+
+        // Three notes without their note-off.
+        const fs::path file = working / "unpaired.mid";
+        const test::Bytes bytes =
+            test::smf(1, 480, {"00 90 3C 64 00 90 3E 64 00 90 40 64 83 60 FF 2F 00"});
+        writeFile(file, std::string(bytes.begin(), bytes.end()));
+        QCOMPARE(app->Mainform().LoadByName(QString::fromStdString(file.string())), 0);
+        QTRY_VERIFY(log.isVisible());
+        QCOMPARE(log.Memo1->document()->blockCount(), 3);
+        QVERIFY(log.Memo1->toPlainText().contains("NOTE OFF NOT Found. Duration adjusted."));
+        log.ClearLog();
+        QVERIFY(log.Memo1->toPlainText().isEmpty());
+    }
+
+    void aboutWindowLoopsTwentyNineFramesFromTheStartOfEveryShowing() {
+        start();
+        TVersion& about = app->Version();
+        QVERIFY(about.windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(about.size(), QSize(269, 162));
+        about.show();
+        QVERIFY(about.Timer1.isActive());
+        QCOMPARE(about.Timer1.interval(), 100);
+        QCOMPARE(about.shownFrame(), -1);
+        QSignalSpy ticks(&about.Timer1, &QTimer::timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(ticks.count(), 29, 10000);
+        QCOMPARE(about.FrameCounter, 0);
+        QCOMPARE(about.shownFrame(), 28);
+        QTest::mouseClick(about.Image1, Qt::LeftButton);
+        QVERIFY(!about.isVisible());
+        QVERIFY(!about.Timer1.isActive());
+        about.show();
+        QCOMPARE(about.FrameCounter, 0);
+        QTest::mouseClick(&about, Qt::LeftButton);
+        QVERIFY(!about.isVisible());
+    }
+
+    void mainWindowRemembersItsPlaceAndFolder() {
+        start();
+        app->Mainform().move(40, 30);
+        end();
+        const std::string written = readFile(settingsDir / "qzplr.prf");
+        QCOMPARE(QString::fromStdString(written).count("\r\n"), 7);
+
+        writeFile(working / "qzplr.prf",
+                  "0000\r\n77\r\n66\r\n273\r\n405\r\n/music\r\n/music/a.mid\r\n");
+        start();
+        QCOMPARE(app->Mainform().pos(), QPoint(66, 77));
+        QVERIFY(messages.isEmpty());
+    }
+
+    void damagedPlayerSettingsAreReportedAndTheProgramRuns_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QPoint>("place");
+        QTest::newRow("version 1") << "1\r\n77\r\n66\r\n0\r\n0\r\n\r\n\r\n" << QPoint(-1, -1);
+        QTest::newRow("line 5 missing") << "0000\r\n77\r\n66\r\n0\r\n0\r\n" << QPoint(66, 77);
+        QTest::newRow("text in line 1") << "0000\r\ntop\r\n66\r\n" << QPoint(-1, -1);
+        QTest::newRow("binary garbage")
+            << QString::fromLatin1("\x7f\x45LF\x01\x02\x03\r\n\x9c\x02") << QPoint(-1, -1);
+        QTest::newRow("empty") << "" << QPoint(-1, -1);
+    }
+
+    void damagedPlayerSettingsAreReportedAndTheProgramRuns() {
+        QFETCH(QString, file);
+        QFETCH(QPoint, place);
+        writeFile(working / "qzplr.prf", file.toStdString());
+        start();
+        QCOMPARE(messages.size(), 1);
+        if (place != QPoint(-1, -1))
+            QCOMPARE(app->Mainform().pos(), place);
+        QVERIFY(app->Mainform().isVisible());
+        end();
+        QVERIFY(QString::fromStdString(readFile(settingsDir / "qzplr.prf")).startsWith("0000\r\n"));
+    }
+
+    void commandLineFilePlaysAtOnce() {
+        start({kTwinkle});
+        QVERIFY(app->Mainform().player().isPlaying());
+        QTRY_VERIFY(!noteOns().empty());
+
+        // Loading another while it plays stops it first.
+        QCOMPARE(app->Mainform().LoadByName(QStringLiteral(QZ_CORPUS_DIR "/pb-lavenders-blue.mid")),
+                 0);
+        QVERIFY(!app->Mainform().player().isPlaying());
+        QVERIFY(app->Mainform().ActionPlay->isEnabled());
+    }
+
+    void exportWritesTheArrangementWithItsTempo() {
+        start();
+        app->Mainform().LoadByName(kTwinkle);
+        const fs::path target = working / "box.mid";
+        app->Mainform().exportMusicBox(QString::fromStdString(target.string()), true);
+        QVERIFY(messages.isEmpty());
+        midiSong exported;
+        load(exported, target.string());
+        QCOMPARE(exported.trackCount, 1);  // one track chunk, which reading splits by channel
+        QVERIFY(exported.lastTick > 0);
+
+        app->Mainform().exportMusicBox(
+            QString::fromStdString((working / "missing" / "box.mid").string()), true);
+        QCOMPARE(messages.size(), 1);
+    }
+
+    void spacePlaysAndStops() {
+        start();
+        TMainform& main = app->Mainform();
+        main.LoadByName(kTwinkle);
+        main.activateWindow();
+        QTest::keyClick(&main, Qt::Key_Space);
+        QVERIFY(main.player().isPlaying());
+        QTest::keyClick(&main, Qt::Key_Space);
+        QVERIFY(!main.player().isPlaying());
+    }
+
+    void messageBoxNeverBlocks() {
+        setMessageRecorder({});
+        bool closed = false;
+        showMessage(nullptr, QStringLiteral("Timer Error"), [&] { closed = true; });
+        QMessageBox* box = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* b = qobject_cast<QMessageBox*>(w); b != nullptr && b->isVisible())
+                box = b;
+        }
+        QVERIFY(box != nullptr);
+        QCOMPARE(box->text(), QStringLiteral("Timer Error"));
+        QCOMPARE(box->icon(), QMessageBox::Critical);
+        box->button(QMessageBox::Ok)->click();
+        QTRY_VERIFY(closed);
+        QCOMPARE(withFullStop("Data chunk may be broken"),
+                 QStringLiteral("Data chunk may be broken."));
+        QCOMPARE(withFullStop("Data may have been broken."),
+                 QStringLiteral("Data may have been broken."));
+    }
+};
+
+QTEST_MAIN(GuiTest)
+#include "gui_test.moc"
