@@ -1,8 +1,6 @@
 // devices, play and render: the commands that reach the MIDI outputs and the synthesizer.
 
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <mutex>
 #include <ostream>
 #include <utility>
@@ -14,6 +12,7 @@
 #include "cli/cli_options.h"
 #include "cli/commands.h"
 #include "cli/file_errors.h"
+#include "cli/interrupt_signals.h"
 #include "cli/output.h"
 #include "playback/message_sink.h"
 #include "playback/midi_device.h"
@@ -27,13 +26,6 @@
 namespace qz::cli {
 
 namespace {
-
-// Set by Ctrl-C; a signal handler can do nothing else safely.
-volatile std::sig_atomic_t interruptRequested = 0;
-
-extern "C" void requestInterrupt(int) {
-    interruptRequested = 1;
-}
 
 /// Keeps the messages playback raises (on any thread) until the command's thread prints them.
 class QueuedMessages : public MessageSink {
@@ -93,7 +85,10 @@ void printMessages(QueuedMessages& messages, std::ostream& out) {
     for (const std::string& text : messages.take()) out << "message " << text << '\n';
 }
 
-/// Plays until the song ends, the spring is spent or Ctrl-C; returns why playback stopped.
+constexpr const char* kInterrupted = "interrupted";
+
+/// Plays until the song ends, the spring is spent or a signal asks to stop (Ctrl-C, SIGTERM, a
+/// hang-up); returns why playback stopped.
 class PlaySession {
   public:
     PlaySession(Sequencer& sequencer, QueuedMessages& messages, const PlayOptions& options,
@@ -107,10 +102,10 @@ class PlaySession {
 
     MusicBoxPlayer& player() { return player_; }
 
-    const char* play(bool once) {
+    const char* play(bool once, const InterruptSignals& signals) {
         player_.PlayClick(options_, once);
         out_ << "pass 1" << std::endl;
-        watchForInterrupt();
+        watchForInterrupt(signals);
         loop_.runUntil([this] { return !player_.isPlaying(); });
         printMessages(messages_, out_);
         return reason_;
@@ -123,17 +118,18 @@ class PlaySession {
             reason_ = "spring spent";
     }
 
-    // A signal handler may only set a flag; the loop looks at it this often.
-    void watchForInterrupt() {
+    // A signal handler may only set a flag; the loop looks at it this often. Stopping silences
+    // every channel, so no note hangs on an external synthesizer.
+    void watchForInterrupt(const InterruptSignals& signals) {
         constexpr auto kInterruptCheck = std::chrono::milliseconds(50);
-        loop_.postAfter(kInterruptCheck, [this] {
+        loop_.postAfter(kInterruptCheck, [this, &signals] {
             printMessages(messages_, out_);
-            if (interruptRequested) {
-                reason_ = "interrupted";
+            if (signals.received() != 0) {
+                reason_ = kInterrupted;
                 player_.StopClick();
                 return;
             }
-            watchForInterrupt();
+            watchForInterrupt(signals);
         });
     }
 
@@ -146,7 +142,7 @@ class PlaySession {
     NoSounds sounds_;
     MusicBoxPlayer player_{sequencer_, loop_, timer_, sounds_};
     int passes_ = 1;
-    const char* reason_ = "end of song";  // unless the spring or Ctrl-C stops it
+    const char* reason_ = "end of song";  // unless the spring or a signal stops it
 };
 
 }  // namespace
@@ -184,12 +180,14 @@ int playCommand(const Args& args, std::ostream& out) {
         return 1;
     }
 
-    interruptRequested = 0;
-    const auto previousHandler = std::signal(SIGINT, requestInterrupt);
-    const char* reason = session.play(once);
-    std::signal(SIGINT, previousHandler);
+    const InterruptSignals signals;
+    const char* reason = session.play(once, signals);
+    // A stop while setting up leaves the play list empty too; only a Play that got to the end of
+    // its flow tells of an empty arrangement.
+    if (reason != kInterrupted && session.player().PlayList().count() == 0)
+        warnEmptyArrangement(args.file(), options.arrangement.size);
     out << "stopped " << reason << std::endl;
-    return 0;
+    return reason == kInterrupted ? interruptedStatus(signals.received()) : 0;
 }
 
 int renderCommand(const Args& args, std::ostream& out) {

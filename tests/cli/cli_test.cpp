@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +16,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli_process.h"
@@ -262,6 +267,56 @@ TEST(Cli, PlayOncePlaysOnePassThroughTheBuiltInSynthesizer) {
     const CliRun run = cli("play " + fixture("tiny.mid") + " --once", environment);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "pass 1\nstopped end of song\n");
+}
+
+/// The PulseAudio test server's settings for a run of the tool; empty when there is none.
+std::vector<std::string> pulseEnvironment() {
+    const std::vector<std::string> settings = qz::test::serverEnvironment();
+    const bool pulse = std::any_of(settings.begin(), settings.end(), [](const std::string& s) {
+        return s.rfind("PULSE_SERVER=", 0) == 0;
+    });
+    return pulse ? settings : std::vector<std::string>{};
+}
+
+TEST(Cli, ASignalStopsPlayAsCtrlCDoes) {
+    const std::vector<std::string> environment = pulseEnvironment();
+    if (environment.empty())
+        GTEST_SKIP() << "no PulseAudio test server: run through ctest, which starts it";
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        qz::test::CliProcess play({"play", qz::test::cliFixture("tiny.mid"), "--battery"},
+                                  {.standardOutput = "", .environment = environment});
+        // Once the song has come round again it is surely playing.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (play.out().find("pass 2\n") == std::string::npos &&
+               std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_NE(play.out().find("pass 2\n"), std::string::npos) << play.out() << play.err();
+        play.signal(signal);
+        EXPECT_EQ(play.wait(), 128 + signal) << play.err();
+        const std::string out = play.out();
+        EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2) + 1), "stopped interrupted\n") << out;
+    }
+}
+
+TEST(Cli, PlayingAnEmptyArrangementIsAWarningOnly) {
+    const std::vector<std::string> environment = pulseEnvironment();
+    if (environment.empty())
+        GTEST_SKIP() << "no PulseAudio test server: run through ctest, which starts it";
+    const qz::test::ScratchFolder folder("play-empty");
+    // Two drum notes on channel 10, which only the largest box plays.
+    const qz::test::Bytes drums = qz::test::smf(0, 96, {"00 99 24 64 60 89 24 40 00 FF 2F 00"});
+    std::ofstream(folder / "drums.mid", std::ios::binary)
+        .write(reinterpret_cast<const char*>(drums.data()),
+               static_cast<std::streamsize>(drums.size()));
+    const qz::test::CliResult run = qz::test::runCli(
+        {"play", folder / "drums.mid"}, {.standardOutput = "", .environment = environment});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "pass 1\nstopped end of song\n");
+    EXPECT_NE(run.err.find("warning: the music box arrangement of " + folder / "drums.mid" +
+                           " at size 2 has no notes"),
+              std::string::npos)
+        << run.err;
 }
 
 }  // namespace
