@@ -20,7 +20,8 @@ public:
 
     /// The one positional argument the command needs (FILE).
     const std::string& file() const;
-    const std::vector<std::string>& positional() const { return positional_; }
+    /// Every positional argument, in order (PATH...).
+    const std::vector<std::string>& positionals() const { return positional_; }
     bool flag(const std::string& name) const;
     std::optional<std::string> value(const std::string& name) const;
     /// An option's value as an integer within [low, high]; `fallback` when absent.

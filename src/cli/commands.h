@@ -14,5 +14,8 @@ int exportCommand(const Args& args, std::ostream& out);
 int devicesCommand(const Args& args, std::ostream& out);
 int playCommand(const Args& args, std::ostream& out);
 int renderCommand(const Args& args, std::ostream& out);
+int listCommand(const Args& args, std::ostream& out);
+int scanCommand(const Args& args, std::ostream& out);
+int jukeboxCommand(const Args& args, std::ostream& out);
 
 }  // namespace qz::cli

@@ -48,6 +48,13 @@ const std::vector<Command>& commands() {
          {"-o", "--size", "--soundfont", "--rate"},
          renderCommand},
         {"devices", "", {}, {}, devicesCommand},
+        {"list", "FILE", {}, {}, listCommand},
+        {"scan", "PATH...", {}, {}, scanCommand},
+        {"jukebox",
+         "ITEM... [--size S] [--reduce] [--device ID] [--spring P | --battery] [--vigor]",
+         {"--reduce", "--battery", "--vigor"},
+         {"--size", "--device", "--spring"},
+         jukeboxCommand},
     };
     return all;
 }

@@ -14,6 +14,7 @@
 #include "cli/file_errors.h"
 #include "cli/interrupt_signals.h"
 #include "cli/output.h"
+#include "cli/play_support.h"
 #include "playback/message_sink.h"
 #include "playback/midi_device.h"
 #include "playback/midi_out.h"
@@ -26,64 +27,6 @@
 namespace qz::cli {
 
 namespace {
-
-/// Keeps the messages playback raises (on any thread) until the command's thread prints them.
-class QueuedMessages : public MessageSink {
-  public:
-    void showMessage(const std::string& text) override {
-        std::lock_guard lock(mutex_);
-        texts_.push_back(text);
-    }
-    std::vector<std::string> take() {
-        std::lock_guard lock(mutex_);
-        return std::exchange(texts_, {});
-    }
-
-  private:
-    std::mutex mutex_;
-    std::vector<std::string> texts_;
-};
-
-/// The command line has no sound effects of its own.
-class NoSounds : public SoundEffects {
-  public:
-    void play(std::string_view) override {}
-};
-
-PlayOptions playOptions(const Args& args) {
-    if (args.value("--spring") && args.flag("--battery"))
-        throw UsageError{"--spring and --battery exclude each other"};
-    PlayOptions options;
-    options.arrangement = arrangementOptions(sizeOption(args), args);
-    options.springPosition = args.integer("--spring", 2, 0, 4);
-    options.plutoniumBattery = args.flag("--battery");
-    options.vigor = args.flag("--vigor");
-    return options;
-}
-
-/// The device errors as a command line words them: the player's texts speak of its device window.
-std::string deviceErrorText(int code, int deviceId) {
-    const std::string id = std::to_string(deviceId);
-    switch (code) {
-        case kMidiBadDeviceId:
-            return "There is no MIDI output " + id +
-                   ". qazmir-cli devices lists the outputs and their numbers.";
-        case kMidiNoAudioOutput:
-            return "The built-in synthesizer found no audio output. Start the desktop's sound "
-                   "server (PulseAudio or PipeWire) or JACK and play again, or play through a MIDI "
-                   "port with --device (qazmir-cli devices lists them).";
-        case kMidiPortFailed:
-            return "The MIDI output " + id +
-                   " could not be opened. It may have gone away; qazmir-cli devices lists the "
-                   "outputs as they are now.";
-        default:
-            return midiErrorText(code);
-    }
-}
-
-void printMessages(QueuedMessages& messages, std::ostream& out) {
-    for (const std::string& text : messages.take()) out << "message " << text << '\n';
-}
 
 constexpr const char* kInterrupted = "interrupted";
 
@@ -148,7 +91,7 @@ class PlaySession {
 }  // namespace
 
 int devicesCommand(const Args& args, std::ostream& out) {
-    if (!args.positional().empty())
+    if (!args.positionals().empty())
         throw UsageError{"devices takes no arguments"};
     QueuedMessages messages;
     MidiDevice device(makeSystemMidiOut(defaultSynthConfig()), messages);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include "gui/about_window.h"
 #include "gui/device_window.h"
@@ -11,6 +12,7 @@
 #include "gui/option_dialog.h"
 #include "gui/sounds.h"
 #include "gui/spring_window.h"
+#include "jukebox/list_file.h"
 #include "playback/synth_output.h"
 
 // The pictures and sounds live in the static window library, whose resources are only registered
@@ -40,8 +42,8 @@ Application::Application(StartupOptions options) : settings_(std::move(options.s
     logWindow_ = std::make_unique<TLogWindow>();
     spring_ = std::make_unique<TSpring>(mainform_->player().Spring());
     version_ = std::make_unique<TVersion>();
-    jbox_ = std::make_unique<TJBox>();
-    jbox_->setMainform(mainform_.get());
+    jbox_ = std::make_unique<TJBox>(
+        *mainform_, settings_, [engine = engine_.get()] { return engine->timers.timeGetTime(); });
     mainform_->setPeers(
         {midiDevice_.get(), option_.get(), logWindow_.get(), version_.get(), jbox_.get()});
 }
@@ -50,8 +52,15 @@ Application::~Application() = default;
 
 void Application::start(const QStringList& files) {
     mainform_->show();
-    if (files.size() == 1)
+    if (files.isEmpty())
+        return;
+    // One MIDI file plays as the Play button plays it; anything more goes to the jukebox.
+    const QFileInfo first(files.front());
+    if (files.size() == 1 && !first.isDir() && !isListFilePath(files.front().toStdString())) {
         mainform_->loadAndPlay(files.front());
+    } else {
+        jbox_->queueAndStart(files);
+    }
 }
 
 }  // namespace qz::gui

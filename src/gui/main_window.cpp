@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QWindow>
@@ -315,8 +318,30 @@ void TMainform::Timer1Timer() {
 }
 
 void TMainform::SongEnded() {
-    if (peers_.jukebox != nullptr && peers_.jukebox->queueCount() > 0)
-        peers_.jukebox->PlayNext();
+    if (peers_.jukebox != nullptr)
+        peers_.jukebox->SongEnded();
+}
+
+void TMainform::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TMainform::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    event->acceptProposedAction();
+    FilesDropped(paths);
+}
+
+void TMainform::FilesDropped(const QStringList& paths) {
+    if (peers_.jukebox->addPaths(paths) > 0) {
+        peers_.jukebox->show();
+        peers_.jukebox->raise();
+    }
 }
 
 void TMainform::EndButtonClick() {

@@ -104,6 +104,8 @@ class TMainform final : public QWidget {
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     /// `Timer1` as the play flow sees it.
@@ -126,6 +128,9 @@ class TMainform final : public QWidget {
     void WindClick();
     void Timer1Timer();
     void SongEnded();
+    /// Files and folders dropped on the box go to the jukebox, which shows itself when the last
+    /// of them added any.
+    void FilesDropped(const QStringList& paths);
     void EndButtonClick();
     void Option1Click();
     void ExportMusicBoxClick();

@@ -274,6 +274,21 @@ TEST_F(MusicBoxPlayerTest, LoadingWhilePlayingStopsWithoutASongEnd) {
     EXPECT_EQ(ended, 0);
 }
 
+TEST_F(MusicBoxPlayerTest, AFinishedPassCountsAsPlayingUntilItsEndIsHandled) {
+    int ended = 0;
+    player->setSongEnded([&] { ++ended; });
+    play(PlayOptions{}, true);
+    // The sequencer stops on its own thread; the player hears of it only through the loop, and
+    // until then nothing may look idle (a click on Start would start a second song).
+    for (int i = 0; i < 400 && sequencer->IsPlaying(); ++i)
+        TimerService::sleep(std::chrono::milliseconds(5));
+    ASSERT_FALSE(sequencer->IsPlaying());
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_EQ(ended, 0);
+    waitUntilStopped();
+    EXPECT_EQ(ended, 1);
+}
+
 TEST_F(MusicBoxPlayerTest, JukeboxPlayOfAnEmptyArrangementEndsAtOnce) {
     // Drums only: a small box keeps nothing of them.
     const auto path = std::filesystem::temp_directory_path() / "qz-player-drums.mid";

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace qz::test {
 
 struct CliOptions {
@@ -54,22 +56,8 @@ CliResult runCli(const std::vector<std::string>& arguments, const CliOptions& op
 std::string cliFixture(const std::string& name);
 std::string corpusFile(const std::string& name);
 
-/// A new empty folder of the system's temporary folder, removed with its content when it goes.
-class ScratchFolder {
-  public:
-    explicit ScratchFolder(const std::string& name);
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-    /// The names in the folder, sorted.
-    std::vector<std::string> names() const;
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
+/// The names in the folder, sorted.
+std::vector<std::string> namesIn(const TempFolder& folder);
 
 /// The settings of the test servers that ctest's fixture wrote, as KEY=value lines; empty when
 /// the tests do not run under ctest.

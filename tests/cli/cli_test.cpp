@@ -21,6 +21,7 @@
 
 #include "cli_process.h"
 #include "support/smf_bytes.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ TEST(Cli, DeviceAndSoundFontErrorsSayWhatToDo) {
         << noAudio.out;
     EXPECT_EQ(noAudio.err, "");  // nothing of the ALSA library's own
 
-    const qz::test::ScratchFolder folder("soundfont");
+    const qz::test::TempFolder folder;
     const std::string manifest = qz::test::corpusFile("MANIFEST.md");
     const std::vector<std::pair<std::string, std::string>> soundFonts{
         {"/nonexistent/GM.sf2",
@@ -163,11 +164,11 @@ TEST(Cli, DeviceAndSoundFontErrorsSayWhatToDo) {
         {manifest, "error " + manifest + " is not a SoundFont\n"},
     };
     for (const auto& [soundFont, error] : soundFonts) {
-        const qz::test::CliResult run =
-            qz::test::runCli({"render", tiny, "-o", folder / "out.wav", "--soundfont", soundFont});
+        const qz::test::CliResult run = qz::test::runCli(
+            {"render", tiny, "-o", folder.path() + "out.wav", "--soundfont", soundFont});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, error);
-        EXPECT_TRUE(folder.names().empty());
+        EXPECT_TRUE(qz::test::namesIn(folder).empty());
     }
 }
 
@@ -203,18 +204,19 @@ TEST(Cli, ExportWritesAReadableArrangement) {
 }
 
 TEST(Cli, ExportWithTempoPlaysAtTheMusicBoxSpeed) {
-    const qz::test::ScratchFolder folder("export-tempo");
+    const qz::test::TempFolder folder;
     const qz::test::Bytes song =
         qz::test::smf(0, 96, {"00 FF 51 03 0B 71 B0 00 90 3C 64 60 80 3C 40 00 FF 2F 00"});
-    std::ofstream(folder / "song.mid", std::ios::binary)
+    std::ofstream(folder.path() + "song.mid", std::ios::binary)
         .write(reinterpret_cast<const char*>(song.data()),
                static_cast<std::streamsize>(song.size()));
     for (const bool tempo : {true, false}) {
-        std::vector<std::string> arguments{"export", folder / "song.mid", "-o", folder / "out.mid"};
+        std::vector<std::string> arguments{"export", folder.path() + "song.mid", "-o",
+                                           folder.path() + "out.mid"};
         if (tempo)
             arguments.push_back("--tempo");
         ASSERT_EQ(qz::test::runCli(arguments).status, 0);
-        const std::string described = qz::test::runCli({"describe", folder / "out.mid"}).out;
+        const std::string described = qz::test::runCli({"describe", folder.path() + "out.mid"}).out;
         EXPECT_EQ(
             described.find("event 0 001:01:000 Tempo = 750000 usec/beat\n") != std::string::npos,
             tempo)
@@ -244,6 +246,42 @@ TEST(Cli, RenderWritesAStereoSixteenBitWave) {
     EXPECT_EQ(header[34], 16);                                               // bits per sample
     // At least the two seconds of decay after the last note.
     EXPECT_GT(std::filesystem::file_size(out), 44u + 2u * 22050u * 4u);
+}
+
+TEST(Cli, ListPrintsTheQueueALoadListGives) {
+    const qz::test::TempFolder folder;
+    using namespace std::string_literals;
+    const std::string list = folder.file(
+        "old.TO2",
+        "[TMidi]\r\nC:\\a.mid\r\nC:\\a.mid\r\nreadme.txt\r\nC:\\b.MID\rsong.midi\nC:\\a.mid\n\0c.mid\n"s);
+    const CliRun run = cli("list " + shellQuoted(list));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "C:\\a.mid\nC:\\b.MID\nC:\\a.mid\n");
+    EXPECT_EQ(cli("list " + shellQuoted(folder.file("empty.qzl"))).out, "");
+
+    const CliRun missing = cli("list " + shellQuoted(folder.path() + "missing.qzl"));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "error Cannot open file \"" + folder.path() +
+                               "missing.qzl\". No such file or directory.\n");
+    EXPECT_EQ(cli("list").status, 2);
+}
+
+TEST(Cli, ScanPrintsWhatOneDropAddsAndTheLastPathsCount) {
+    const qz::test::TempFolder folder;
+    folder.file("album/x.mid");
+    folder.file("album/y.MID");
+    folder.file("album/z.txt");
+    folder.file("album/more.mid/w.mid");
+    const std::string text = folder.file("notes.txt");
+    const std::string album = folder.path() + "album";
+    const CliRun run = cli("scan " + shellQuoted(album));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              album + "/more.mid/w.mid\n" + album + "/x.mid\n" + album + "/y.MID\ncount 3\n");
+    EXPECT_EQ(cli("scan " + shellQuoted(album + "/x.mid") + " " + shellQuoted(text)).out,
+              album + "/x.mid\ncount 0\n");
+    EXPECT_EQ(cli("scan " + shellQuoted(folder.path() + "gone")).out, "count 0\n");
+    EXPECT_EQ(cli("scan").status, 2);
 }
 
 /// The servers' settings that ctest's fixture wrote, as "KEY=value KEY=value" for a command line.
@@ -303,20 +341,45 @@ TEST(Cli, PlayingAnEmptyArrangementIsAWarningOnly) {
     const std::vector<std::string> environment = pulseEnvironment();
     if (environment.empty())
         GTEST_SKIP() << "no PulseAudio test server: run through ctest, which starts it";
-    const qz::test::ScratchFolder folder("play-empty");
+    const qz::test::TempFolder folder;
     // Two drum notes on channel 10, which only the largest box plays.
     const qz::test::Bytes drums = qz::test::smf(0, 96, {"00 99 24 64 60 89 24 40 00 FF 2F 00"});
-    std::ofstream(folder / "drums.mid", std::ios::binary)
+    std::ofstream(folder.path() + "drums.mid", std::ios::binary)
         .write(reinterpret_cast<const char*>(drums.data()),
                static_cast<std::streamsize>(drums.size()));
     const qz::test::CliResult run = qz::test::runCli(
-        {"play", folder / "drums.mid"}, {.standardOutput = "", .environment = environment});
+        {"play", folder.path() + "drums.mid"}, {.standardOutput = "", .environment = environment});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "pass 1\nstopped end of song\n");
-    EXPECT_NE(run.err.find("warning: the music box arrangement of " + folder / "drums.mid" +
+    EXPECT_NE(run.err.find("warning: the music box arrangement of " + folder.path() + "drums.mid" +
                            " at size 2 has no notes"),
               std::string::npos)
         << run.err;
+}
+
+TEST(Cli, JukeboxPlaysTheQueueSongAfterSongThroughTheBuiltInSynthesizer) {
+    const std::string environment = serverEnvironment();
+    if (environment.find("PULSE_SERVER=") == std::string::npos) {
+        GTEST_SKIP() << "no PulseAudio test server: run through ctest, which starts it";
+    }
+    const qz::test::TempFolder folder;
+    std::ifstream tiny(std::string(QZ_CLI_FIXTURES) + "/tiny.mid", std::ios::binary);
+    const std::string second = folder.file(
+        "second.mid", {std::istreambuf_iterator<char>(tiny), std::istreambuf_iterator<char>()});
+    const std::string list =
+        folder.file("queue.qzl", second + "\r\n" + folder.path() + "missing.mid\r\n");
+
+    const CliRun run = cli("jukebox " + fixture("tiny.mid") + " " + shellQuoted(list), environment);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "song " + std::string(QZ_CLI_FIXTURES) + "/tiny.mid\nsong " + second +
+                           "\nerror Cannot open file \"" + folder.path() +
+                           "missing.mid\". No such file or directory.\nstopped end of queue\n");
+
+    const CliRun nothing =
+        cli("jukebox " + shellQuoted(folder.path() + "missing.mid"), environment);
+    EXPECT_EQ(nothing.status, 1);
+    EXPECT_EQ(nothing.out.substr(nothing.out.find("stopped")), "stopped end of queue\n");
+    EXPECT_EQ(cli("jukebox --size 2").status, 2);
 }
 
 }  // namespace

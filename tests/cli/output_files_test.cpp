@@ -99,13 +99,13 @@ std::vector<OutputCommand> outputCommands() {
 struct OutputKind {
     std::string kind;
     bool needsRoot;                                         // makes a device node
-    std::function<std::string(const ScratchFolder&)> make;  // returns the -o argument
+    std::function<std::string(const TempFolder&)> make;     // returns the -o argument
     int status;
     std::vector<std::string> namesAfter;  // the folder's content: nothing replaced, no temporary
     /// Where the bytes land: a name in the folder, "-" for standard output, "" for nowhere
     /// to look (a device, a failure). A FIFO's bytes are what its reader got.
     std::string landsIn;
-    std::function<bool(const ScratchFolder&)> kindKept;
+    std::function<bool(const TempFolder&)> kindKept;
 };
 
 bool makeDevice(const std::string& path, unsigned minor) {
@@ -114,91 +114,93 @@ bool makeDevice(const std::string& path, unsigned minor) {
 }
 
 std::vector<OutputKind> outputKinds() {
-    const auto always = [](const ScratchFolder&) { return true; };
+    const auto always = [](const TempFolder&) { return true; };
     return {
         {"a plain file",
          false,
-         [](const ScratchFolder& f) {
-             writeFile(f / "out", "old");
-             return f / "out";
+         [](const TempFolder& f) {
+             writeFile(f.path() + "out", "old");
+             return f.path() + "out";
          },
          0,
          {"out"},
          "out",
-         [](const ScratchFolder& f) { return hasKind(f / "out", S_IFREG); }},
+         [](const TempFolder& f) { return hasKind(f.path() + "out", S_IFREG); }},
         {"a symbolic link",
          false,
-         [](const ScratchFolder& f) {
-             writeFile(f / "real", "old");
-             fs::create_symlink("real", f / "link");
-             return f / "link";
+         [](const TempFolder& f) {
+             writeFile(f.path() + "real", "old");
+             fs::create_symlink("real", f.path() + "link");
+             return f.path() + "link";
          },
          0,
          {"link", "real"},
          "real",
-         [](const ScratchFolder& f) {
-             return hasKind(f / "link", S_IFLNK) && fs::read_symlink(f / "link") == "real";
+         [](const TempFolder& f) {
+             return hasKind(f.path() + "link", S_IFLNK) &&
+                    fs::read_symlink(f.path() + "link") == "real";
          }},
         {"a FIFO",
          false,
-         [](const ScratchFolder& f) {
-             ::mkfifo((f / "fifo").c_str(), 0644);
-             return f / "fifo";
+         [](const TempFolder& f) {
+             ::mkfifo((f.path() + "fifo").c_str(), 0644);
+             return f.path() + "fifo";
          },
          0,
          {"fifo"},
          "fifo",
-         [](const ScratchFolder& f) { return hasKind(f / "fifo", S_IFIFO); }},
+         [](const TempFolder& f) { return hasKind(f.path() + "fifo", S_IFIFO); }},
         {"a character device",
          true,
-         [](const ScratchFolder& f) {
-             makeDevice(f / "null", 3);
-             return f / "null";
+         [](const TempFolder& f) {
+             makeDevice(f.path() + "null", 3);
+             return f.path() + "null";
          },
          0,
          {"null"},
          "",
-         [](const ScratchFolder& f) { return hasKind(f / "null", S_IFCHR); }},
+         [](const TempFolder& f) { return hasKind(f.path() + "null", S_IFCHR); }},
         {"a full device",
          true,
-         [](const ScratchFolder& f) {
-             makeDevice(f / "full", 7);
-             return f / "full";
+         [](const TempFolder& f) {
+             makeDevice(f.path() + "full", 7);
+             return f.path() + "full";
          },
          1,
          {"full"},
          "",
-         [](const ScratchFolder& f) { return hasKind(f / "full", S_IFCHR); }},
+         [](const TempFolder& f) { return hasKind(f.path() + "full", S_IFCHR); }},
         {"a missing folder",
          false,
-         [](const ScratchFolder& f) { return f / "missing/out"; },
+         [](const TempFolder& f) { return f.path() + "missing/out"; },
          1,
          {},
          "",
          always},
         {"stale temporary names",
          false,
-         [](const ScratchFolder& f) {
-             writeFile(f / "out.part", "mine");
-             writeFile(f / "out.Xy12Ab", "mine");
-             return f / "out";
+         [](const TempFolder& f) {
+             writeFile(f.path() + "out.part", "mine");
+             writeFile(f.path() + "out.Xy12Ab", "mine");
+             return f.path() + "out";
          },
          0,
          {"out", "out.Xy12Ab", "out.part"},
          "out",
-         [](const ScratchFolder& f) {
-             return readFile(f / "out.part") == "mine" && readFile(f / "out.Xy12Ab") == "mine";
+         [](const TempFolder& f) {
+             return readFile(f.path() + "out.part") == "mine" &&
+                    readFile(f.path() + "out.Xy12Ab") == "mine";
          }},
         {"standard output as -",
          false,
-         [](const ScratchFolder&) { return std::string("-"); },
+         [](const TempFolder&) { return std::string("-"); },
          0,
          {},
          "-",
          always},
         {"/dev/stdout",
          false,
-         [](const ScratchFolder&) { return std::string("/dev/stdout"); },
+         [](const TempFolder&) { return std::string("/dev/stdout"); },
          0,
          {},
          "-",
@@ -216,7 +218,7 @@ void runOutputKinds(bool devices) {
             if (kind.needsRoot != devices)
                 continue;
             SCOPED_TRACE(command.name + " -o " + kind.kind);
-            const ScratchFolder folder("output-kind");
+            const TempFolder folder;
             std::vector<std::string> arguments = command.arguments;
             arguments.push_back("-o");
             arguments.push_back(kind.make(folder));
@@ -226,16 +228,17 @@ void runOutputKinds(bool devices) {
             const CliResult run = runCli(arguments);
 
             EXPECT_EQ(run.status, kind.status) << run.out << run.err;
-            EXPECT_EQ(folder.names(), kind.namesAfter);
+            EXPECT_EQ(namesIn(folder), kind.namesAfter);
             EXPECT_TRUE(kind.kindKept(folder));
             if (kind.status != 0) {
                 EXPECT_EQ(run.out.rfind("error Cannot write file ", 0), 0u) << run.out;
             }
             if (kind.landsIn.empty())
                 continue;
-            const std::string written = reader                ? reader->finish()
-                                        : kind.landsIn == "-" ? run.out
-                                                              : readFile(folder / kind.landsIn);
+            const std::string written = reader ? reader->finish()
+                                        : kind.landsIn == "-"
+                                            ? run.out
+                                            : readFile(folder.path() + kind.landsIn);
             EXPECT_TRUE(written == expected)
                 << written.size() << " bytes written, " << expected.size() << " expected";
         }
@@ -249,8 +252,8 @@ TEST(OutputFiles, EveryKindOfTargetKeepsItsKindAndNoTemporaryRemains) {
 TEST(OutputFiles, DeviceNodesAreWrittenInPlace) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "making device nodes to write to (mknod) needs root";
-    const ScratchFolder probe("mknod");
-    if (!makeDevice(probe / "null", 3))
+    const TempFolder probe;
+    if (!makeDevice(probe.path() + "null", 3))
         GTEST_SKIP() << "this system refuses mknod even to root: " << std::strerror(errno);
     runOutputKinds(true);
 }
@@ -292,43 +295,45 @@ bool isWholeWave(const std::string& wav) {
 }
 
 TEST(OutputFiles, TwoRendersIntoOneTargetBothLeaveAWholeFile) {
-    const ScratchFolder folder("two-renders");
-    writeFile(folder / "song.mid", minuteSong());
-    const std::vector<std::string> render{"render", folder / "song.mid", "-o", folder / "out.wav"};
+    const TempFolder folder;
+    writeFile(folder.path() + "song.mid", minuteSong());
+    const std::vector<std::string> render{"render", folder.path() + "song.mid", "-o",
+                                          folder.path() + "out.wav"};
     CliProcess first(render);
     CliProcess second(render);
     EXPECT_EQ(first.wait(), 0) << first.out() << first.err();
     EXPECT_EQ(second.wait(), 0) << second.out() << second.err();
-    EXPECT_EQ(folder.names(), (std::vector<std::string>{"out.wav", "song.mid"}));
-    EXPECT_TRUE(isWholeWave(readFile(folder / "out.wav")));
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"out.wav", "song.mid"}));
+    EXPECT_TRUE(isWholeWave(readFile(folder.path() + "out.wav")));
 }
 
 TEST(OutputFiles, AnInterruptedRenderLeavesTheOldFileAndNoTemporary) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
-        const ScratchFolder folder("interrupted");
-        writeFile(folder / "song.mid", hourSong());
-        writeFile(folder / "out.wav", "old");
-        CliProcess render({"render", folder / "song.mid", "-o", folder / "out.wav"});
+        const TempFolder folder;
+        writeFile(folder.path() + "song.mid", hourSong());
+        writeFile(folder.path() + "out.wav", "old");
+        CliProcess render({"render", folder.path() + "song.mid", "-o", folder.path() + "out.wav"});
         // The temporary file appears once the render has begun.
         const auto giveUp = std::chrono::steady_clock::now() + 60s;
-        while (folder.names().size() < 3 && std::chrono::steady_clock::now() < giveUp)
+        while (namesIn(folder).size() < 3 && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(5ms);
-        ASSERT_EQ(folder.names().size(), 3u) << "the render wrote no temporary file";
+        ASSERT_EQ(namesIn(folder).size(), 3u) << "the render wrote no temporary file";
         render.signal(signal);
         EXPECT_EQ(render.wait(), 128 + signal) << render.out() << render.err();
-        EXPECT_EQ(folder.names(), (std::vector<std::string>{"out.wav", "song.mid"}));
-        EXPECT_EQ(readFile(folder / "out.wav"), "old");
+        EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"out.wav", "song.mid"}));
+        EXPECT_EQ(readFile(folder.path() + "out.wav"), "old");
     }
 }
 
 TEST(OutputFiles, RenderRefusesASongTooLongForAWaveBeforeRendering) {
-    const ScratchFolder folder("too-long");
-    writeFile(folder / "song.mid", sevenHourSong());
-    const CliResult run = runCli({"render", folder / "song.mid", "-o", folder / "out.wav"});
+    const TempFolder folder;
+    writeFile(folder.path() + "song.mid", sevenHourSong());
+    const CliResult run =
+        runCli({"render", folder.path() + "song.mid", "-o", folder.path() + "out.wav"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "error the song is too long for a WAV file\n");
-    EXPECT_EQ(folder.names(), std::vector<std::string>{"song.mid"});
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"song.mid"});
 }
 
 TEST(OutputFiles, AFailingStandardOutputIsAnError) {
@@ -343,19 +348,20 @@ TEST(OutputFiles, AFailingStandardOutputIsAnError) {
 }
 
 TEST(OutputFiles, AnEmptyArrangementIsAWarningOnly) {
-    const ScratchFolder folder("empty");
-    writeFile(folder / "drums.mid", drumSong());
+    const TempFolder folder;
+    writeFile(folder.path() + "drums.mid", drumSong());
     for (const std::string command : {"export", "render"}) {
         SCOPED_TRACE(command);
-        const CliResult small = runCli({command, folder / "drums.mid", "-o", folder / "out"});
+        const CliResult small =
+            runCli({command, folder.path() + "drums.mid", "-o", folder.path() + "out"});
         EXPECT_EQ(small.status, 0) << small.out;
         EXPECT_EQ(small.out, "");
-        EXPECT_NE(small.err.find("warning: the music box arrangement of " + folder / "drums.mid" +
-                                 " at size 2 has no notes"),
+        EXPECT_NE(small.err.find("warning: the music box arrangement of " + folder.path() +
+                                 "drums.mid" + " at size 2 has no notes"),
                   std::string::npos)
             << small.err;
-        const CliResult monster =
-            runCli({command, folder / "drums.mid", "-o", folder / "out", "--size", "5"});
+        const CliResult monster = runCli(
+            {command, folder.path() + "drums.mid", "-o", folder.path() + "out", "--size", "5"});
         EXPECT_EQ(monster.status, 0);
         EXPECT_EQ(monster.err, "");
     }

@@ -19,6 +19,7 @@
 #include "gui/about_window.h"
 #include "gui/application.h"
 #include "gui/device_window.h"
+#include "gui/gui_fixture.h"
 #include "gui/image_button.h"
 #include "gui/log_window.h"
 #include "gui/main_window.h"
@@ -29,89 +30,25 @@
 #include "song/smf_reader.h"
 #include "support/smf_bytes.h"
 
-namespace fs = std::filesystem;
 using namespace qz;
 using namespace qz::gui;
+using namespace qz::guitest;
 
 namespace {
 
 const QString kTwinkle = QStringLiteral(QZ_CORPUS_DIR "/mma-twinkle.mid");
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-/// Waits, with the event loop running, until `duration` has passed.
-void letTimePass(int milliseconds) {
-    bool passed = false;
-    QTimer::singleShot(milliseconds, [&] { passed = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(passed, milliseconds + 5000);
-}
-
-bool isNoteOn(const CapturedMessage& m) {
-    return (m.bytes[0] & 0xF0) == 0x90 && m.bytes.size() == 3 && m.bytes[2] > 0;
-}
-
 }  // namespace
 
-class GuiTest : public QObject {
+class GuiTest : public QObject, GuiFixture {
     Q_OBJECT
 
-  private:
-    fs::path root = fs::temp_directory_path() / "qz-gui-test";
-    fs::path working = root / "working";
-    fs::path settingsDir = root / "settings";
-    std::shared_ptr<CaptureLog> capture;
-    QStringList messages;
-    std::unique_ptr<Application> app;
-
-    void start(const QStringList& files = {}) {
-        capture = std::make_shared<CaptureLog>();
-        app = std::make_unique<Application>(
-            StartupOptions{SettingsPlace(working, settingsDir), [log = capture] {
-                               std::vector<std::unique_ptr<MidiBackend>> backends;
-                               backends.push_back(std::make_unique<CaptureBackend>(log));
-                               return std::make_unique<MidiOut>(std::move(backends));
-                           }});
-        app->start(files);
-        QVERIFY(QTest::qWaitForWindowExposed(&app->Mainform()));
-    }
-
-    /// Closes the main window as End does; the rest of the program goes with the application.
-    void end() {
-        app->Mainform().close();
-        app.reset();
-    }
-
-    std::vector<CapturedMessage> noteOns() const {
-        std::vector<CapturedMessage> found;
-        for (const auto& m : capture->messages()) {
-            if (isNoteOn(m))
-                found.push_back(m);
-        }
-        return found;
-    }
+  public:
+    GuiTest() : GuiFixture("qz-gui-test") {}
 
   private slots:
-    void init() {
-        fs::remove_all(root);
-        fs::create_directories(working);
-        fs::create_directories(settingsDir);
-        messages.clear();
-        setMessageRecorder([this](const QString& text) { messages << text; });
-    }
-
-    void cleanup() {
-        if (app)
-            end();
-        setMessageRecorder({});
-        fs::remove_all(root);
-    }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     void mainWindowStartsIdleWithItsButtonsAndMenu() {
         start();
@@ -376,7 +313,7 @@ class GuiTest : public QObject {
         const fs::path file = working / "unpaired.mid";
         const test::Bytes bytes =
             test::smf(1, 480, {"00 90 3C 64 00 90 3E 64 00 90 40 64 83 60 FF 2F 00"});
-        writeFile(file, std::string(bytes.begin(), bytes.end()));
+        writeFile(file, bytes);
         QCOMPARE(app->Mainform().LoadByName(QString::fromStdString(file.string())), 0);
         QTRY_VERIFY(log.isVisible());
         QCOMPARE(log.Memo1->document()->blockCount(), 3);

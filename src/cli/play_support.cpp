@@ -1,0 +1,42 @@
+#include "cli/play_support.h"
+
+#include "cli/cli_options.h"
+#include "playback/midi_output.h"
+
+namespace qz::cli {
+
+PlayOptions playOptions(const Args& args) {
+    if (args.value("--spring") && args.flag("--battery"))
+        throw UsageError{"--spring and --battery exclude each other"};
+    PlayOptions options;
+    options.arrangement = arrangementOptions(sizeOption(args), args);
+    options.springPosition = args.integer("--spring", 2, 0, 4);
+    options.plutoniumBattery = args.flag("--battery");
+    options.vigor = args.flag("--vigor");
+    return options;
+}
+
+std::string deviceErrorText(int code, int deviceId) {
+    const std::string id = std::to_string(deviceId);
+    switch (code) {
+        case kMidiBadDeviceId:
+            return "There is no MIDI output " + id +
+                   ". qazmir-cli devices lists the outputs and their numbers.";
+        case kMidiNoAudioOutput:
+            return "The built-in synthesizer found no audio output. Start the desktop's sound "
+                   "server (PulseAudio or PipeWire) or JACK and play again, or play through a MIDI "
+                   "port with --device (qazmir-cli devices lists them).";
+        case kMidiPortFailed:
+            return "The MIDI output " + id +
+                   " could not be opened. It may have gone away; qazmir-cli devices lists the "
+                   "outputs as they are now.";
+        default:
+            return midiErrorText(code);
+    }
+}
+
+void printMessages(QueuedMessages& messages, std::ostream& out) {
+    for (const std::string& text : messages.take()) out << "message " << text << '\n';
+}
+
+}  // namespace qz::cli

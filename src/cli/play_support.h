@@ -1,0 +1,52 @@
+#pragma once
+
+// What the commands that play (play, jukebox) share: their options, the messages playback
+// raises, and the absence of sound effects.
+
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/music_box_player.h"
+#include "cli/cli_args.h"
+#include "playback/message_sink.h"
+
+namespace qz::cli {
+
+/// Keeps the messages playback raises (on any thread) until the command's thread prints them.
+class QueuedMessages : public MessageSink {
+  public:
+    void showMessage(const std::string& text) override {
+        std::lock_guard lock(mutex_);
+        texts_.push_back(text);
+    }
+    std::vector<std::string> take() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(texts_, {});
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::string> texts_;
+};
+
+/// The command line has no sound effects of its own.
+class NoSounds : public SoundEffects {
+  public:
+    void play(std::string_view) override {}
+};
+
+/// --size, --reduce, --spring, --battery and --vigor as a Play reads them.
+PlayOptions playOptions(const Args& args);
+
+/// The text of a MIDI output error as a command line words it (the player's texts speak of its
+/// device window): a missing output is named, with where to find the numbers.
+std::string deviceErrorText(int code, int deviceId);
+
+/// Prints each queued message as "message <text>".
+void printMessages(QueuedMessages& messages, std::ostream& out);
+
+}  // namespace qz::cli

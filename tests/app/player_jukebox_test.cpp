@@ -1,0 +1,168 @@
+// The jukebox through the real player: loads, the start timer, single passes into the capturing
+// output and the advance after each song's end, on the event loop of the command line.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/music_box_player.h"
+#include "app/player_jukebox.h"
+#include "app/run_loop.h"
+#include "arrange/arrangement_options.h"
+#include "playback/capture_output.h"
+#include "playback/message_sink.h"
+#include "playback/midi_device.h"
+#include "playback/midi_out.h"
+#include "playback/sequencer.h"
+#include "playback/timer_service.h"
+#include "support/smf_bytes.h"
+#include "support/temp_folder.h"
+
+namespace qz {
+namespace {
+
+struct IgnoringSink : MessageSink {
+    void showMessage(const std::string&) override {}
+};
+
+struct IdleTimer : RunDownTimer {
+    void setInterval(int) override {}
+    void setEnabled(bool) override {}
+    bool isEnabled() const override { return false; }
+};
+
+struct NoSounds : SoundEffects {
+    void play(std::string_view) override {}
+};
+
+/// A song named by its first track, two short notes of `key` on `channel` (9 is the drums).
+std::string songFile(const test::TempFolder& folder, const std::string& name, int channel,
+                     int key) {
+    char notes[160];
+    std::snprintf(notes, sizeof notes,
+                  "00 9%X %02X 64  30 8%X %02X 40  00 9%X %02X 64  30 8%X %02X 40  00 FF 2F 00",
+                  channel, key, channel, key, channel, key, channel, key);
+    char title[64];
+    std::snprintf(title, sizeof title, "00 FF 03 %02X", static_cast<unsigned>(name.size()));
+    std::string titleEvent = title;
+    for (char c : name) {
+        char byte[4];
+        std::snprintf(byte, sizeof byte, " %02X", static_cast<unsigned char>(c));
+        titleEvent += byte;
+    }
+    const test::Bytes file =
+        test::smf(1, 480, {titleEvent + "  00 FF 51 03 07 A1 20  00 FF 2F 00", notes});
+    return folder.file(name + ".mid", std::string(file.begin(), file.end()));
+}
+
+bool isNoteOn(const CapturedMessage& m) {
+    return m.bytes.size() == 3 && (m.bytes[0] & 0xF0) == 0x90 && m.bytes[2] > 0;
+}
+
+class PlayerJukeboxTest : public ::testing::Test {
+  protected:
+    PlayerJukeboxTest() {
+        std::vector<std::unique_ptr<MidiBackend>> backends;
+        backends.push_back(std::make_unique<CaptureBackend>(capture));
+        device = std::make_unique<MidiDevice>(std::make_unique<MidiOut>(std::move(backends)), sink);
+        device->OpenDevice(-1);
+        sequencer = std::make_unique<Sequencer>(*device, timers, sink);
+        player = std::make_unique<MusicBoxPlayer>(*sequencer, loop, timer, sounds);
+        jukebox = std::make_unique<PlayerJukebox>(
+            *player, loop, [this] { return options; },
+            [this](const std::string& message) { errors.push_back(message); });
+        jukebox->setSongStarting([this](const std::string& path) {
+            started.push_back(path);
+            notesBeforeStart.push_back(noteOnCount());
+            status.push_back(jukebox->jukebox().statusText());
+        });
+    }
+
+    std::size_t noteOnCount() const {
+        std::size_t n = 0;
+        for (const CapturedMessage& m : capture->messages()) n += isNoteOn(m) ? 1 : 0;
+        return n;
+    }
+
+    /// Runs the loop until the queue is played out and nothing plays or waits to start.
+    bool runUntilIdle() {
+        return loop.runUntil(
+            [&] {
+                return !player->isPlaying() && !jukebox->startPending() &&
+                       jukebox->jukebox().queue().empty();
+            },
+            RunLoop::Clock::now() + std::chrono::seconds(20));
+    }
+
+    test::TempFolder folder;
+    std::shared_ptr<CaptureLog> capture = std::make_shared<CaptureLog>();
+    IgnoringSink sink;
+    TimerService timers;
+    RunLoop loop;
+    std::unique_ptr<MidiDevice> device;
+    std::unique_ptr<Sequencer> sequencer;
+    IdleTimer timer;
+    NoSounds sounds;
+    std::unique_ptr<MusicBoxPlayer> player;
+    PlayOptions options;
+    std::unique_ptr<PlayerJukebox> jukebox;
+    std::vector<std::string> started;
+    std::vector<std::size_t> notesBeforeStart;
+    std::vector<std::string> status;
+    std::vector<std::string> errors;
+};
+
+TEST_F(PlayerJukeboxTest, PlaysTheQueueSongAfterSongAndSkipsWhatCannotBeRead) {
+    const std::string first = songFile(folder, "Alpha", 0, 72);
+    const std::string second = songFile(folder, "Beta", 0, 74);
+    const std::string missing = folder.path() + "missing.mid";
+    jukebox->jukebox().queue().replace({first, missing, second});
+
+    EXPECT_EQ(jukebox->jukebox().StartHead(), 0);
+    EXPECT_TRUE(jukebox->startPending());
+    EXPECT_TRUE(jukebox->jukebox().enabledActions().start);  // idle until the timer fires
+    ASSERT_TRUE(runUntilIdle());
+
+    EXPECT_EQ(started, (std::vector<std::string>{first, second}));
+    EXPECT_EQ(errors, (std::vector<std::string>{"Cannot open file \"" + missing +
+                                                "\". No such file or directory."}));
+    ASSERT_EQ(notesBeforeStart.size(), 2u);
+    EXPECT_EQ(notesBeforeStart[0], 0u);
+    EXPECT_GT(notesBeforeStart[1], 0u);             // the first song sounded before the
+    EXPECT_GT(noteOnCount(), notesBeforeStart[1]);  // second, which sounded too
+    EXPECT_EQ(status[0], "");  // the status line shows a song once its Play has begun
+    EXPECT_EQ(jukebox->jukebox().statusText(), "");
+    EXPECT_TRUE(jukebox->jukebox().enabledActions().start);
+}
+
+TEST_F(PlayerJukeboxTest, ASongWithNothingToPlayCountsAsEndedAtOnce) {
+    const std::string drums = songFile(folder, "Drums", 9, 36);
+    const std::string tune = songFile(folder, "Tune", 0, 72);
+    options.arrangement.selectSize(kMicro);
+    jukebox->jukebox().queue().replace({drums, tune});
+    jukebox->jukebox().StartHead();
+    ASSERT_TRUE(runUntilIdle());
+    EXPECT_EQ(started, (std::vector<std::string>{drums, tune}));
+    EXPECT_EQ(notesBeforeStart, (std::vector<std::size_t>{0, 0}));
+    EXPECT_GT(noteOnCount(), 0u);
+}
+
+TEST_F(PlayerJukeboxTest, StatusLineNamesTheSongWhilePlaying) {
+    const std::string song = songFile(folder, "Waltz", 0, 72);
+    jukebox->jukebox().queue().replace({song});
+    jukebox->jukebox().StartHead();
+    ASSERT_TRUE(loop.runUntil([&] { return player->isPlaying(); },
+                              RunLoop::Clock::now() + std::chrono::seconds(5)));
+    EXPECT_EQ(jukebox->jukebox().statusText(), "Playing Waltz.mid <Waltz>");
+    EXPECT_FALSE(jukebox->jukebox().enabledActions().start);
+    ASSERT_TRUE(runUntilIdle());
+}
+
+}  // namespace
+}  // namespace qz
