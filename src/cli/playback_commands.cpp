@@ -1,7 +1,6 @@
 // devices, play and render: the commands that reach the MIDI outputs and the synthesizer.
 
 #include <chrono>
-#include <mutex>
 #include <ostream>
 #include <utility>
 #include <vector>
