@@ -42,8 +42,8 @@ void MusicBoxPlayer::LoadByName(const std::string& path) {
 ByteSink MusicBoxPlayer::exportMusicBox(const ArrangementOptions& options, bool withTempo) {
     sequencer_.setOnSongEnd(nullptr);
     PlayList().releaseOwnedEvents();
-    (void)withTempo;
-    return exportArrangement(*song_, PlayList(), roles_, options);
+    return exportArrangement(*song_, PlayList(), roles_, options,
+                             withTempo ? ExportTempo::BaseTempo : ExportTempo::None);
 }
 
 bool MusicBoxPlayer::isPlaying() const {

@@ -1,8 +1,5 @@
 #include "app/song_render.h"
 
-#include <vector>
-
-#include "arrange/arrangement.h"
 #include "arrange/track_roles.h"
 #include "song/smf_reader.h"
 
@@ -25,27 +22,21 @@ void append(std::vector<TimedGroup>& all, std::vector<TimedGroup> more) {
 
 }  // namespace
 
-RenderResult renderSong(const std::string& midiPath, const ArrangementOptions& options,
-                        const RenderOptions& render, const std::string& wavPath) {
-    midiSong song;
-    load(song, midiPath);
-    const SongRoles roles = classifyTracks(song);
+SongRender::SongRender(const std::string& midiPath, const ArrangementOptions& options,
+                       const RenderOptions& render) {
+    load(song_, midiPath);
+    const SongRoles roles = classifyTracks(song_);
 
-    std::vector<TimedGroup> groups;
-    groups.push_back(TimedGroup{0, {&song.gmSystemOn}});
+    groups_.push_back(TimedGroup{0, {&song_.gmSystemOn}});
+    buildSetup(setup_.list, roles.channelRoles, options.size);
+    append(groups_, scheduleGroups(setup_.list, kSetupTempo, kResetSettleMicros));
 
-    midiTrack setup(&song, 0);
-    buildSetup(setup, roles.channelRoles, options.size);
-    append(groups, scheduleGroups(setup, kSetupTempo, kResetSettleMicros));
-
-    PlayListOwner playList(song);
-    arrange(song, playList.list(), options);
-    append(groups, scheduleGroups(playList.list(), baseTempo(song, roles),
-                                  groups.back().dueMicros + kSetupPollMicros));
-
-    RenderResult result = renderWav(groups, render, wavPath);
-    setup.deleteAllEvents();
-    return result;
+    midiTrack& playList = playList_.list();
+    arrange(song_, playList, options);
+    silent_ = playList.events.empty();
+    append(groups_, scheduleGroups(playList, baseTempo(song_, roles),
+                                   groups_.back().dueMicros + kSetupPollMicros));
+    wav_.emplace(groups_, render);
 }
 
 }  // namespace qz

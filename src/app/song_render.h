@@ -1,17 +1,48 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "arrange/arrangement.h"
 #include "arrange/arrangement_options.h"
 #include "playback/offline_render.h"
+#include "song/song.h"
 
 namespace qz {
 
-/// Renders one pass of the song's music-box arrangement through the built-in synthesizer into a
-/// WAV file, as Play would sound it with a fully wound spring at the base tempo: the reset
+/// One pass of a song's music-box arrangement, ready to render through the built-in synthesizer
+/// into a WAV file as Play would sound it with a fully wound spring at the base tempo: the reset
 /// message, the set-up sequence, then the arrangement, each group at the time the sequencer would
-/// send it. Raises `MidiReadError` when the song cannot be read.
-RenderResult renderSong(const std::string& midiPath, const ArrangementOptions& options,
-                        const RenderOptions& render, const std::string& wavPath);
+/// send it.
+class SongRender {
+  public:
+    /// Reads, classifies and arranges the song and prepares the synthesizer. Raises
+    /// `MidiReadError` when the song cannot be read.
+    SongRender(const std::string& midiPath, const ArrangementOptions& options,
+               const RenderOptions& render);
+
+    /// Whether the arrangement kept no note, so that the render holds silence only.
+    bool silent() const { return silent_; }
+    /// Why the song cannot be rendered (too long, no SoundFont, ...); empty when it can.
+    const std::string& error() const { return wav_->error(); }
+    /// As `WavRender::writeTo`.
+    bool writeTo(OutputFile& out, const StopRequest& stop = {}) { return wav_->writeTo(out, stop); }
+
+  private:
+    /// The set-up sequence, whose events it owns.
+    struct SetupList {
+        explicit SetupList(midiSong& song) : list(&song, 0) {}
+        ~SetupList() { list.deleteAllEvents(); }
+        midiTrack list;
+    };
+
+    midiSong song_;
+    SetupList setup_{song_};
+    PlayListOwner playList_{song_};
+    std::vector<TimedGroup> groups_;
+    bool silent_ = false;
+    std::optional<WavRender> wav_;
+};
 
 }  // namespace qz

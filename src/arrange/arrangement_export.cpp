@@ -1,5 +1,6 @@
 #include "arrange/arrangement_export.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,14 @@
 namespace qz {
 
 namespace {
+
+/// Goes in before the set-up events: writing orders the events of one tick by their creation, so
+/// those of tick 0 follow it.
+void addBaseTempo(midiSong& song, midiTrack& playList, const SongRoles& roles) {
+    auto tempo = std::make_unique<TempoEvent>(0, baseTempo(song, roles));
+    tempo->sourceTrack = -1;  // owned by the play list
+    playList.insertEvent(tempo.release(), true, true);
+}
 
 void addRoledChannelSetup(midiTrack& playList, const SongRoles& roles, int size) {
     for (int i = 0; i < 16; ++i) {
@@ -56,9 +65,11 @@ ByteSink playListChunk(midiTrack& playList) {
 }  // namespace
 
 ByteSink exportArrangement(midiSong& song, midiTrack& playList, const SongRoles& roles,
-                           const ArrangementOptions& options) {
+                           const ArrangementOptions& options, ExportTempo tempo) {
     playList.releaseOwnedEvents();
     arrange(song, playList, options);
+    if (tempo == ExportTempo::BaseTempo)
+        addBaseTempo(song, playList, roles);
     addRoledChannelSetup(playList, roles, options.size);
     const ByteSink chunk = playListChunk(playList);
 

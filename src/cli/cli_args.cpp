@@ -11,13 +11,27 @@ Args::Args(std::vector<std::string> words, std::vector<std::string> flagNames, s
     };
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& w = words[i];
-        if (known(flagNames, w)) {
-            flags_.push_back(w);
-        } else if (known(valueNames, w)) {
-            if (i + 1 >= words.size()) throw UsageError{w + " needs a value"};
-            values_.emplace_back(w, words[++i]);
+        if (w == "--") {
+            positional_.insert(positional_.end(),
+                               words.begin() + static_cast<std::ptrdiff_t>(i) + 1, words.end());
+            break;
+        }
+        const auto equals = w.starts_with("--") ? w.find('=') : std::string::npos;
+        const std::string name = w.substr(0, equals);
+        if (known(flagNames, name)) {
+            if (equals != std::string::npos)
+                throw UsageError{name + " takes no value"};
+            flags_.push_back(name);
+        } else if (known(valueNames, name)) {
+            if (equals != std::string::npos) {
+                values_.emplace_back(name, w.substr(equals + 1));
+            } else {
+                if (i + 1 >= words.size())
+                    throw UsageError{name + " needs a value"};
+                values_.emplace_back(name, words[++i]);
+            }
         } else if (w.size() > 1 && w[0] == '-') {
-            throw UsageError{"unknown option " + w};
+            throw UsageError{"unknown option " + name};
         } else {
             positional_.push_back(w);
         }

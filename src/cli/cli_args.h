@@ -11,7 +11,9 @@ struct UsageError {
     std::string reason;
 };
 
-/// The words after the command: positional arguments and "--name [value]" options.
+/// The words after the command: positional arguments and options, each either on its own
+/// ("--reduce") or followed by its value ("--size 2", or "--size=2"). "--" ends the options: every
+/// word after it is positional, so that a file may be named "-h".
 class Args {
 public:
     Args(std::vector<std::string> words, std::vector<std::string> flagNames, std::vector<std::string> valueNames);

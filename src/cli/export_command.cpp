@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <ostream>
 
 #include "arrange/arrangement.h"
@@ -5,10 +6,19 @@
 #include "cli/cli_options.h"
 #include "cli/commands.h"
 #include "cli/file_errors.h"
-#include "song/atomic_file.h"
+#include "cli/output.h"
 #include "song/smf_reader.h"
 
 namespace qz::cli {
+
+namespace {
+
+bool hasNotes(const midiTrack& list) {
+    return std::any_of(list.events.begin(), list.events.end(),
+                       [](const anyEvent* e) { return e != nullptr && e->kind() == kNoteOn; });
+}
+
+}  // namespace
 
 int exportCommand(const Args& args, std::ostream& out) {
     const auto target = args.value("-o");
@@ -21,8 +31,11 @@ int exportCommand(const Args& args, std::ostream& out) {
         load(song, args.file());
         const SongRoles roles = classifyTracks(song);
         PlayListOwner owner(song);
-        writeFileAtomically(*target, exportArrangement(song, owner.list(), roles, options));
-        return 0;
+        const ExportTempo tempo = args.flag("--tempo") ? ExportTempo::BaseTempo : ExportTempo::None;
+        const ByteSink file = exportArrangement(song, owner.list(), roles, options, tempo);
+        if (!hasNotes(owner.list()))
+            warnEmptyArrangement(args.file(), options.size);
+        return writeOutput(*target, file);
     });
 }
 

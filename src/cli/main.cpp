@@ -1,71 +1,131 @@
 // qazmir-cli: the player's core without windows, for scripts, headless machines and checks.
 
+#include <algorithm>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/commands.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: qazmir-cli COMMAND ...\n"
-    "  describe FILE\n"
-    "  write FILE -o OUT\n"
-    "  arrange FILE [--size S[,S...]] [--reduce] [--low L] [--high H]\n"
-    "  export FILE -o OUT [--size S] [--reduce]\n"
-    "  play FILE [--size S] [--reduce] [--device ID] [--once] [--spring P | --battery] [--vigor]\n"
-    "  render FILE -o OUT.wav [--size S] [--reduce] [--soundfont PATH] [--rate HZ]\n"
-    "  devices\n"
-    "  list FILE\n"
-    "  scan PATH...\n"
-    "  jukebox ITEM... [--size S] [--reduce] [--device ID] [--spring P | --battery]\n"
-    "          [--vigor]\n";
+using qz::cli::Args;
 
-int run(const std::string& command, const std::vector<std::string>& words) {
+/// A command: its name, its arguments as the usage text shows them, the options it knows and
+/// what runs it. A new command is one more entry of `commands`.
+struct Command {
+    std::string_view name;
+    std::string_view synopsis;
+    std::vector<std::string> flags;         // options on their own
+    std::vector<std::string> valueOptions;  // options followed by a value
+    int (*run)(const Args& args, std::ostream& out);
+};
+
+const std::vector<Command>& commands() {
     using namespace qz::cli;
-    if (command == "describe") return describeCommand(Args(words, {}, {}), std::cout);
-    if (command == "write") return writeCommand(Args(words, {}, {"-o"}), std::cout);
-    if (command == "arrange") {
-        return arrangeCommand(Args(words, {"--reduce"}, {"--size", "--low", "--high"}), std::cout);
+    static const std::vector<Command> all{
+        {"describe", "FILE", {}, {}, describeCommand},
+        {"write", "FILE -o OUT", {}, {"-o"}, writeCommand},
+        {"arrange",
+         "FILE [--size S[,S...]] [--reduce] [--low L] [--high H]",
+         {"--reduce"},
+         {"--size", "--low", "--high"},
+         arrangeCommand},
+        {"export",
+         "FILE -o OUT [--size S] [--reduce] [--tempo]",
+         {"--reduce", "--tempo"},
+         {"-o", "--size"},
+         exportCommand},
+        {"play",
+         "FILE [--size S] [--reduce] [--device ID] [--once] [--spring P | --battery] [--vigor]",
+         {"--reduce", "--once", "--battery", "--vigor"},
+         {"--size", "--device", "--spring"},
+         playCommand},
+        {"render",
+         "FILE -o OUT.wav [--size S] [--reduce] [--soundfont PATH] [--rate HZ]",
+         {"--reduce"},
+         {"-o", "--size", "--soundfont", "--rate"},
+         renderCommand},
+        {"devices", "", {}, {}, devicesCommand},
+        {"list", "FILE", {}, {}, listCommand},
+        {"scan", "PATH...", {}, {}, scanCommand},
+        {"jukebox",
+         "ITEM... [--size S] [--reduce] [--device ID] [--spring P | --battery] [--vigor]",
+         {"--reduce", "--battery", "--vigor"},
+         {"--size", "--device", "--spring"},
+         jukeboxCommand},
+    };
+    return all;
+}
+
+std::string usage() {
+    std::string text = "usage: qazmir-cli COMMAND [ARGUMENTS]\n";
+    for (const Command& c : commands()) {
+        text += "  ";
+        text += c.name;
+        if (!c.synopsis.empty()) {
+            text += ' ';
+            text += c.synopsis;
+        }
+        text += '\n';
     }
-    if (command == "export") {
-        return exportCommand(Args(words, {"--reduce"}, {"-o", "--size"}), std::cout);
+    text +=
+        "  help | --help | -h      this text\n"
+        "  --version               the version\n"
+        "Sizes S: 0 Micro, 1 Tiny, 2 Little (default), 3 Not Little, 4 Large, 5 Monster. Spring\n"
+        "positions P: 0 (runs down in 64 s) to 4 (640 s), 2 by default. OUT \"-\" is standard\n"
+        "output. -- ends the options; --name=value is --name value. The manual page\n"
+        "qazmir-cli(1) explains every command and option.\n";
+    return text;
+}
+
+/// Whether the words before "--" ask for help.
+bool asksForHelp(const std::vector<std::string>& words) {
+    const auto end = std::find(words.begin(), words.end(), "--");
+    return std::any_of(words.begin(), end,
+                       [](const std::string& w) { return w == "--help" || w == "-h"; });
+}
+
+int run(const std::string& name, const std::vector<std::string>& words) {
+    if (name == "help" || name == "--help" || name == "-h" || asksForHelp(words)) {
+        std::cout << usage();
+        return 0;
     }
-    if (command == "play") {
-        return playCommand(Args(words, {"--reduce", "--once", "--battery", "--vigor"}, {"--size", "--device", "--spring"}),
-                           std::cout);
+    if (name == "--version") {
+        std::cout << "qazmir-cli " << QZ_VERSION << '\n';
+        return 0;
     }
-    if (command == "render") {
-        return renderCommand(Args(words, {"--reduce"}, {"-o", "--size", "--soundfont", "--rate"}), std::cout);
+    for (const Command& c : commands()) {
+        if (c.name == name)
+            return c.run(Args(words, c.flags, c.valueOptions), std::cout);
     }
-    if (command == "list")
-        return listCommand(Args(words, {}, {}), std::cout);
-    if (command == "scan")
-        return scanCommand(Args(words, {}, {}), std::cout);
-    if (command == "jukebox") {
-        return jukeboxCommand(
-            Args(words, {"--reduce", "--battery", "--vigor"}, {"--size", "--device", "--spring"}),
-            std::cout);
-    }
-    if (command == "devices") {
-        if (!words.empty()) throw UsageError{"devices takes no arguments"};
-        return devicesCommand(Args(words, {}, {}), std::cout);
-    }
-    throw UsageError{"unknown command " + command};
+    throw qz::cli::UsageError{"unknown command " + name};
+}
+
+/// 0 when everything printed reached standard output; otherwise says so on standard error and
+/// gives 1, so that a script never takes a lost output (a full disk) for a success.
+int standardOutputStatus() {
+    std::cout.flush();
+    if (std::cout)
+        return 0;
+    std::cerr << "qazmir-cli: cannot write to standard output\n";
+    return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << kUsage;
+        std::cerr << usage();
         return 2;
     }
     try {
-        return run(argv[1], std::vector<std::string>(argv + 2, argv + argc));
+        const int status = run(argv[1], std::vector<std::string>(argv + 2, argv + argc));
+        const int outputStatus = standardOutputStatus();
+        return status != 0 ? status : outputStatus;
     } catch (const qz::cli::UsageError& e) {
-        std::cerr << "qazmir-cli: " << e.reason << "\n" << kUsage;
+        std::cerr << "qazmir-cli: " << e.reason << "\n" << usage();
         return 2;
     }
 }

@@ -1,6 +1,7 @@
 #include "cli/play_support.h"
 
 #include "cli/cli_options.h"
+#include "playback/midi_output.h"
 
 namespace qz::cli {
 
@@ -13,6 +14,25 @@ PlayOptions playOptions(const Args& args) {
     options.plutoniumBattery = args.flag("--battery");
     options.vigor = args.flag("--vigor");
     return options;
+}
+
+std::string deviceErrorText(int code, int deviceId) {
+    const std::string id = std::to_string(deviceId);
+    switch (code) {
+        case kMidiBadDeviceId:
+            return "There is no MIDI output " + id +
+                   ". qazmir-cli devices lists the outputs and their numbers.";
+        case kMidiNoAudioOutput:
+            return "The built-in synthesizer found no audio output. Start the desktop's sound "
+                   "server (PulseAudio or PipeWire) or JACK and play again, or play through a MIDI "
+                   "port with --device (qazmir-cli devices lists them).";
+        case kMidiPortFailed:
+            return "The MIDI output " + id +
+                   " could not be opened. It may have gone away; qazmir-cli devices lists the "
+                   "outputs as they are now.";
+        default:
+            return midiErrorText(code);
+    }
 }
 
 void printMessages(QueuedMessages& messages, std::ostream& out) {

@@ -42,6 +42,10 @@ class NoSounds : public SoundEffects {
 /// --size, --reduce, --spring, --battery and --vigor as a Play reads them.
 PlayOptions playOptions(const Args& args);
 
+/// The text of a MIDI output error as a command line words it (the player's texts speak of its
+/// device window): a missing output is named, with where to find the numbers.
+std::string deviceErrorText(int code, int deviceId);
+
 /// Prints each queued message as "message <text>".
 void printMessages(QueuedMessages& messages, std::ostream& out);
 

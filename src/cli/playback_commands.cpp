@@ -1,9 +1,6 @@
 // devices, play and render: the commands that reach the MIDI outputs and the synthesizer.
 
-#include <atomic>
 #include <chrono>
-#include <csignal>
-#include <mutex>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -14,6 +11,8 @@
 #include "cli/cli_options.h"
 #include "cli/commands.h"
 #include "cli/file_errors.h"
+#include "cli/interrupt_signals.h"
+#include "cli/output.h"
 #include "cli/play_support.h"
 #include "playback/message_sink.h"
 #include "playback/midi_device.h"
@@ -28,14 +27,10 @@ namespace qz::cli {
 
 namespace {
 
-// Set by Ctrl-C; a signal handler can do nothing else safely.
-volatile std::sig_atomic_t interruptRequested = 0;
+constexpr const char* kInterrupted = "interrupted";
 
-extern "C" void requestInterrupt(int) {
-    interruptRequested = 1;
-}
-
-/// Plays until the song ends, the spring is spent or Ctrl-C; returns why playback stopped.
+/// Plays until the song ends, the spring is spent or a signal asks to stop (Ctrl-C, SIGTERM, a
+/// hang-up); returns why playback stopped.
 class PlaySession {
   public:
     PlaySession(Sequencer& sequencer, QueuedMessages& messages, const PlayOptions& options,
@@ -49,10 +44,10 @@ class PlaySession {
 
     MusicBoxPlayer& player() { return player_; }
 
-    const char* play(bool once) {
+    const char* play(bool once, const InterruptSignals& signals) {
         player_.PlayClick(options_, once);
         out_ << "pass 1" << std::endl;
-        watchForInterrupt();
+        watchForInterrupt(signals);
         loop_.runUntil([this] { return !player_.isPlaying(); });
         printMessages(messages_, out_);
         return reason_;
@@ -65,17 +60,18 @@ class PlaySession {
             reason_ = "spring spent";
     }
 
-    // A signal handler may only set a flag; the loop looks at it this often.
-    void watchForInterrupt() {
+    // A signal handler may only set a flag; the loop looks at it this often. Stopping silences
+    // every channel, so no note hangs on an external synthesizer.
+    void watchForInterrupt(const InterruptSignals& signals) {
         constexpr auto kInterruptCheck = std::chrono::milliseconds(50);
-        loop_.postAfter(kInterruptCheck, [this] {
+        loop_.postAfter(kInterruptCheck, [this, &signals] {
             printMessages(messages_, out_);
-            if (interruptRequested) {
-                reason_ = "interrupted";
+            if (signals.received() != 0) {
+                reason_ = kInterrupted;
                 player_.StopClick();
                 return;
             }
-            watchForInterrupt();
+            watchForInterrupt(signals);
         });
     }
 
@@ -88,12 +84,14 @@ class PlaySession {
     NoSounds sounds_;
     MusicBoxPlayer player_{sequencer_, loop_, timer_, sounds_};
     int passes_ = 1;
-    const char* reason_ = "end of song";  // unless the spring or Ctrl-C stops it
+    const char* reason_ = "end of song";  // unless the spring or a signal stops it
 };
 
 }  // namespace
 
-int devicesCommand(const Args&, std::ostream& out) {
+int devicesCommand(const Args& args, std::ostream& out) {
+    if (!args.positionals().empty())
+        throw UsageError{"devices takes no arguments"};
     QueuedMessages messages;
     MidiDevice device(makeSystemMidiOut(defaultSynthConfig()), messages);
     const DeviceList list = device.FillDeviceList();
@@ -120,16 +118,18 @@ int playCommand(const Args& args, std::ostream& out) {
     }
     if (const int code = device.OpenDevice(deviceId); code != 0) {
         messages.take();
-        out << "error " << midiErrorText(code) << '\n';
+        out << "error " << deviceErrorText(code, deviceId) << '\n';
         return 1;
     }
 
-    interruptRequested = 0;
-    const auto previousHandler = std::signal(SIGINT, requestInterrupt);
-    const char* reason = session.play(once);
-    std::signal(SIGINT, previousHandler);
+    const InterruptSignals signals;
+    const char* reason = session.play(once, signals);
+    // A stop while setting up leaves the play list empty too; only a Play that got to the end of
+    // its flow tells of an empty arrangement.
+    if (reason != kInterrupted && session.player().PlayList().count() == 0)
+        warnEmptyArrangement(args.file(), options.arrangement.size);
     out << "stopped " << reason << std::endl;
-    return 0;
+    return reason == kInterrupted ? interruptedStatus(signals.received()) : 0;
 }
 
 int renderCommand(const Args& args, std::ostream& out) {
@@ -141,11 +141,17 @@ int renderCommand(const Args& args, std::ostream& out) {
     render.sampleRate = args.integer("--rate", 44100, 8000, 96000);
     const ArrangementOptions options = arrangementOptions(sizeOption(args), args);
     return reportingFileErrors(out, [&] {
-        const RenderResult result = renderSong(args.file(), options, render, *target);
-        if (result.ok())
-            return 0;
-        out << "error " << result.error << '\n';
-        return 1;
+        SongRender song(args.file(), options, render);
+        if (!song.error().empty()) {
+            out << "error " << song.error() << '\n';
+            return 1;
+        }
+        if (song.silent())
+            warnEmptyArrangement(args.file(), options.size);
+        return writeOutput(*target,
+                           [&](OutputFile& file, const std::function<bool()>& interrupted) {
+                               return song.writeTo(file, interrupted);
+                           });
     });
 }
 

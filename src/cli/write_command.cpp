@@ -2,7 +2,7 @@
 
 #include "cli/commands.h"
 #include "cli/file_errors.h"
-#include "song/atomic_file.h"
+#include "cli/output.h"
 #include "song/smf_reader.h"
 
 namespace qz::cli {
@@ -15,8 +15,7 @@ int writeCommand(const Args& args, std::ostream& out) {
         load(song, args.file());
         ByteSink bytes;
         song.write(bytes);
-        writeFileAtomically(*target, bytes);
-        return 0;
+        return writeOutput(*target, bytes);
     });
 }
 

@@ -1,10 +1,10 @@
 #include "playback/offline_render.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 
 #include "playback/event_message.h"
@@ -79,96 +79,115 @@ std::string wavHeader(int sampleRate, std::uint32_t dataBytes) {
     return h;
 }
 
-/// Renders into an open stream; the synth's output is written as it comes, so memory stays small
+/// Renders into an output file; the synth's output is written as it comes, so memory stays small
 /// however long the song.
 class WavRenderer {
   public:
-    WavRenderer(fluid_synth_t* synth, std::ofstream& out) : synth_(synth), out_(out) {}
+    WavRenderer(fluid_synth_t* synth, OutputFile& out, const StopRequest& stop)
+        : synth_(synth), out_(out), stop_(stop) {}
 
-    void renderUntil(std::int64_t frame) {
+    /// Renders up to `frame`; false when asked to stop first.
+    bool renderUntil(std::int64_t frame) {
         while (written_ < frame) {
+            if (stop_ && stop_())
+                return false;
             const auto n = static_cast<int>(std::min(kRenderBlock, frame - written_));
             fluid_synth_write_s16(synth_, n, buffer_.data(), 0, kChannels, buffer_.data(), 1,
                                   kChannels);
             // FluidSynth writes native 16-bit samples; WAV wants little-endian, as this machine is.
-            out_.write(reinterpret_cast<const char*>(buffer_.data()),
-                       static_cast<std::streamsize>(n) * kBytesPerFrame);
+            out_.write({reinterpret_cast<const std::uint8_t*>(buffer_.data()),
+                        static_cast<std::size_t>(n) * kBytesPerFrame});
             written_ += n;
         }
+        return true;
     }
-    std::int64_t written() const { return written_; }
 
   private:
     fluid_synth_t* synth_;
-    std::ofstream& out_;
+    OutputFile& out_;
+    const StopRequest& stop_;
     std::array<std::int16_t, kRenderBlock * kChannels> buffer_{};
     std::int64_t written_ = 0;
 };
 
-RenderResult streamError(const std::string& path) {
-    return {"cannot write " + path + ": " + std::strerror(errno)};
+std::string soundFontProblem(const std::string& soundFont) {
+    if (soundFont.empty()) {
+        return "no General MIDI SoundFont found in /usr/share/sounds/sf2 or "
+               "/usr/share/soundfonts: install the package fluid-soundfont-gm";
+    }
+    if (::access(soundFont.c_str(), R_OK) != 0)
+        return "cannot read the SoundFont " + soundFont + ": " + std::strerror(errno);
+    if (!fluid_is_soundfont(soundFont.c_str()))
+        return soundFont + " is not a SoundFont";
+    return {};
 }
 
 }  // namespace
 
-RenderResult renderWav(std::span<const TimedGroup> groups, const RenderOptions& options,
-                       const std::string& path) {
-    if (options.sampleRate < 8000 || options.sampleRate > 96000) {
-        return {"sample rate " + std::to_string(options.sampleRate) +
-                " is outside 8000 to 96000 Hz"};
-    }
+WavRender::WavRender(std::span<const TimedGroup> groups, const RenderOptions& options)
+    : groups_(groups), sampleRate_(options.sampleRate) {
+    error_ = check(options);
+    if (!error_.empty())
+        return;
     silenceFluidSynthLog();
-    FluidSettings settings{new_fluid_settings()};
-    if (!settings)
-        return {"the synthesizer could not be set up"};
-    fluid_settings_setnum(settings.get(), "synth.sample-rate", options.sampleRate);
-    FluidSynth synth = makeSynth(settings.get(), options.soundFont);
-    if (!synth)
-        return {"cannot load the SoundFont " + options.soundFont};
+    settings_.reset(new_fluid_settings());
+    if (!settings_) {
+        error_ = "the synthesizer could not be set up";
+        return;
+    }
+    fluid_settings_setnum(settings_.get(), "synth.sample-rate", sampleRate_);
+    synth_ = makeSynth(settings_.get(), options.soundFont);
+    if (!synth_)
+        error_ = "cannot load the SoundFont " + options.soundFont;
+}
 
+std::string WavRender::check(const RenderOptions& options) {
+    if (sampleRate_ < 8000 || sampleRate_ > 96000) {
+        return "sample rate " + std::to_string(sampleRate_) + " is outside 8000 to 96000 Hz";
+    }
     const std::int64_t lastDue =
-        groups.empty() ? 0 : std::max<std::int64_t>(0, groups.back().dueMicros);
-    // A WAV file holds at most 4 GiB, about six hours of CD sound; asking first keeps the frame
-    // count of an absurdly long song from overflowing.
+        groups_.empty() ? 0 : std::max<std::int64_t>(0, groups_.back().dueMicros);
+    // A WAV file holds at most 4 GiB, about six hours of CD sound. Asking before the frame count
+    // keeps an absurdly long song from overflowing it.
     constexpr std::int64_t kLongestMicros = std::int64_t{1} << 40;  // about twelve days
     if (lastDue > kLongestMicros)
-        return {"the song is too long for a WAV file"};
-    const std::int64_t totalFrames = lastDue * options.sampleRate / 1000000 +
-                                     std::int64_t{kRenderDecaySeconds} * options.sampleRate;
-    if (totalFrames * kBytesPerFrame > std::numeric_limits<std::uint32_t>::max() - 36) {
-        return {"the song is too long for a WAV file"};
-    }
+        return "the song is too long for a WAV file";
+    totalFrames_ =
+        lastDue * sampleRate_ / 1000000 + std::int64_t{kRenderDecaySeconds} * sampleRate_;
+    if (totalFrames_ * kBytesPerFrame > std::numeric_limits<std::uint32_t>::max() - 36)
+        return "the song is too long for a WAV file";
+    return soundFontProblem(options.soundFont);
+}
 
-    const std::string temporary = path + ".part";
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return streamError(temporary);
-    out << wavHeader(options.sampleRate, static_cast<std::uint32_t>(totalFrames * kBytesPerFrame));
-    WavRenderer renderer(synth.get(), out);
+bool WavRender::writeTo(OutputFile& out, const StopRequest& stop) {
+    const std::string header =
+        wavHeader(sampleRate_, static_cast<std::uint32_t>(totalFrames_ * kBytesPerFrame));
+    out.write({reinterpret_cast<const std::uint8_t*>(header.data()), header.size()});
+    WavRenderer renderer(synth_.get(), out, stop);
     // The synth takes new events only at the start of its internal blocks; a group goes to the
     // block boundary nearest its due time, so it sounds at most half a block (under a millisecond)
     // off, early or late, instead of up to a whole block late.
-    const std::int64_t block = fluid_synth_get_internal_bufsize(synth.get());
-    for (const TimedGroup& group : groups) {
-        const std::int64_t due =
-            std::max<std::int64_t>(0, group.dueMicros) * options.sampleRate / 1000000;
-        renderer.renderUntil((due + block / 2) / block * block);
-        playGroup(synth.get(), group);
+    const std::int64_t block = fluid_synth_get_internal_bufsize(synth_.get());
+    for (const TimedGroup& group : groups_) {
+        const std::int64_t due = std::max<std::int64_t>(0, group.dueMicros) * sampleRate_ / 1000000;
+        if (!renderer.renderUntil((due + block / 2) / block * block))
+            return false;
+        playGroup(synth_.get(), group);
     }
-    renderer.renderUntil(totalFrames);
-    out.close();
-    if (!out) {
-        RenderResult failed = streamError(temporary);
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return failed;
-    }
-    std::error_code renamed;
-    std::filesystem::rename(temporary, path, renamed);
-    if (renamed) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return {"cannot write " + path + ": " + renamed.message()};
+    return renderer.renderUntil(totalFrames_);
+}
+
+RenderResult renderWav(std::span<const TimedGroup> groups, const RenderOptions& options,
+                       const std::string& path) {
+    WavRender render(groups, options);
+    if (!render.error().empty())
+        return {render.error()};
+    try {
+        OutputFile out(path);
+        render.writeTo(out);
+        out.commit();
+    } catch (const FileWriteError& e) {
+        return {e.what()};
     }
     return {};
 }

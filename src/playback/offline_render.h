@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "playback/synth_engine.h"
+#include "song/atomic_file.h"
 
 namespace qz {
 
@@ -33,12 +37,42 @@ struct RenderResult {
     bool ok() const { return error.empty(); }
 };
 
+/// Asked between blocks of sound whether to end a render early (an interrupt).
+using StopRequest = std::function<bool()>;
+
 /// Seconds of sound written after the last group, so that the last notes ring out.
 inline constexpr int kRenderDecaySeconds = 2;
 
-/// Plays the groups through the built-in synthesizer, without an audio driver and faster than real
-/// time, into a 16-bit stereo WAV file at `path`, followed by two seconds of decay. The file is
-/// written beside its final name and renamed into place, so a failure leaves no partial file.
+/// Plays timed groups through the built-in synthesizer, without an audio driver and faster than
+/// real time, into a 16-bit stereo WAV file, followed by two seconds of decay. Everything that can
+/// refuse a render (the sample rate, the length, the SoundFont) is checked when it is made, before
+/// any sound is rendered or any file is touched.
+class WavRender {
+  public:
+    /// Refers to `groups`, which must outlive it.
+    WavRender(std::span<const TimedGroup> groups, const RenderOptions& options);
+
+    /// Why the render cannot run; empty when it can.
+    const std::string& error() const { return error_; }
+    /// Writes the whole file to `out` and leaves it to the caller to commit. Returns false when
+    /// `stop` asked for an end before the last block. Raises FileWriteError.
+    bool writeTo(OutputFile& out, const StopRequest& stop = {});
+
+  private:
+    /// Why the render cannot run, checked without rendering; measures `totalFrames_` on the way.
+    std::string check(const RenderOptions& options);
+
+    std::span<const TimedGroup> groups_;
+    int sampleRate_;
+    std::int64_t totalFrames_ = 0;
+    // In creation order, so that the synth goes before its settings.
+    FluidSettings settings_;
+    FluidSynth synth_;
+    std::string error_;
+};
+
+/// Renders the groups into a WAV file at `path` (see `OutputFile`: a plain file is written beside
+/// its final name and renamed into place, so a failure leaves no partial file).
 RenderResult renderWav(std::span<const TimedGroup> groups, const RenderOptions& options,
                        const std::string& path);
 

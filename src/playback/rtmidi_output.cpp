@@ -3,6 +3,7 @@
 #include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
+#include "playback/alsa_messages.h"
 #include "playback/jack_server.h"
 
 namespace qz {
@@ -33,6 +34,7 @@ RtMidi::Api api(RtMidiSystem system) {
 std::unique_ptr<RtMidiOut> makeClient(RtMidiSystem system, bool& failed) {
     if (!systemPresent(system))
         return nullptr;
+    silenceAlsaLibraryMessages();
     try {
         auto client = std::make_unique<RtMidiOut>(api(system), kClientName);
         client->setErrorCallback(noteError, &failed);

@@ -1,5 +1,6 @@
 #include "playback/synth_output.h"
 
+#include "playback/alsa_messages.h"
 #include "playback/jack_server.h"
 #include "playback/synth_engine.h"
 
@@ -62,6 +63,7 @@ OpenResult SynthBackend::open(int port) {
     if (port != 0)
         return {kMidiBadDeviceId, nullptr};
     silenceFluidSynthLog();
+    silenceAlsaLibraryMessages();  // FluidSynth's ALSA audio driver is among those tried
     const std::string soundFont = findSoundFont(config_.soundFonts);
     if (soundFont.empty())
         return {kMidiNoSoundFont, nullptr};

@@ -5,48 +5,171 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string_view>
+#include <utility>
 
 namespace qz {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& path, int error) {
-    throw FileWriteError("Cannot write file \"" + path + "\". " + std::strerror(error) + ".");
+// As many links as the kernel follows before it gives up with ELOOP.
+constexpr int kMaxLinks = 40;
+
+bool isLink(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
+std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+/// The links of /proc lead to open files (a pipe, a terminal, a deleted file), not to paths that
+/// could be written beside; /dev/stdout and /dev/fd/N end there.
+bool isOpenFileLink(const std::string& link) {
+    const std::unique_ptr<char, decltype(&std::free)> folder(
+        ::realpath(folderOf(link).c_str(), nullptr), &std::free);
+    if (!folder)
+        return false;
+    const std::string_view real(folder.get());
+    return real == "/proc" || real.starts_with("/proc/");
+}
+
+/// What one link leads to, a relative target taken from the link's own folder; empty with
+/// errno set when it cannot be read.
+std::string linkDestination(const std::string& link) {
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<std::size_t>(n) == target.size()) {
+        if (n >= 0)
+            errno = ENAMETOOLONG;
+        return {};
     }
-    return true;
+    target.resize(static_cast<std::size_t>(n));
+    return target.front() == '/' ? target : folderOf(link) + "/" + target;
 }
 
 }  // namespace
 
+OutputFile::OutputFile(const std::string& path) : path_(path) {
+    std::string target = path;
+    for (int links = 0; isLink(target); ++links) {
+        if (links == kMaxLinks)
+            fail(ELOOP);
+        if (isOpenFileLink(target)) {
+            // Appending keeps what a shell's ">>" put there before us.
+            struct stat st {};
+            openDirectly(target, ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode));
+            return;
+        }
+        target = linkDestination(target);
+        if (target.empty())
+            fail(errno);
+    }
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        openDirectly(target, false);
+        return;
+    }
+    openTemporaryBeside(target);
+}
+
+OutputFile::OutputFile(StandardOutput) : path_("-"), fd_(STDOUT_FILENO), ownsFd_(false) {}
+
+OutputFile OutputFile::standardOutput() {
+    return OutputFile(StandardOutput{});
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      target_(std::move(other.target_)),
+      temporary_(std::exchange(other.temporary_, {})),
+      fd_(std::exchange(other.fd_, -1)),
+      ownsFd_(other.ownsFd_) {}
+
+OutputFile::~OutputFile() {
+    close();
+    if (!temporary_.empty())
+        ::unlink(temporary_.c_str());
+}
+
+void OutputFile::fail(int error) const {
+    if (!ownsFd_)
+        throw FileWriteError(std::string("Cannot write to standard output. ") +
+                             std::strerror(error) + ".");
+    throw FileWriteError("Cannot write file \"" + path_ + "\". " + std::strerror(error) + ".");
+}
+
+void OutputFile::openDirectly(const std::string& target, bool append) {
+    // Opening a FIFO waits for its reader; a signal ends the wait with EINTR.
+    fd_ = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : 0));
+    if (fd_ < 0)
+        fail(errno);
+}
+
+void OutputFile::openTemporaryBeside(const std::string& target) {
+    std::string temporary = target + ".XXXXXX";
+    fd_ = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd_ < 0)
+        fail(errno);
+    temporary_ = std::move(temporary);
+    target_ = target;
+    // mkstemp creates the file for its owner only: a replaced file keeps its permissions, a new
+    // one gets the usual ones.
+    struct stat st {};
+    ::fchmod(fd_, ::stat(target.c_str(), &st) == 0 ? st.st_mode & 07777 : 0644);
+}
+
+void OutputFile::write(std::span<const std::uint8_t> bytes) {
+    if (fd_ < 0)
+        fail(EBADF);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        // EINTR is not retried: only a signal the program catches to stop interrupts a write,
+        // and a pipe whose reader has stalled would otherwise hold the program for ever.
+        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n < 0)
+            fail(errno);
+        if (n == 0)
+            fail(EIO);
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void OutputFile::close() {
+    if (fd_ >= 0 && ownsFd_)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+void OutputFile::commit() {
+    if (fd_ < 0)
+        fail(EBADF);
+    if (temporary_.empty()) {
+        const int fd = std::exchange(fd_, -1);
+        if (ownsFd_ && ::close(fd) != 0)
+            fail(errno);
+        return;
+    }
+    if (::fsync(fd_) != 0)
+        fail(errno);
+    if (::close(std::exchange(fd_, -1)) != 0)
+        fail(errno);
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+        fail(errno);
+    temporary_.clear();
+}
+
 void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) fail(path, errno);
-    // mkstemp creates the file for its owner only; a saved file gets the usual permissions.
-    ::fchmod(fd, 0644);
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    const int writeError = errno;
-    if (::close(fd) != 0 || !written) {
-        const int error = written ? errno : writeError;
-        ::unlink(temporary.c_str());
-        fail(path, error);
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        fail(path, error);
-    }
+    OutputFile out(path);
+    out.write(bytes);
+    out.commit();
 }
 
 }  // namespace qz

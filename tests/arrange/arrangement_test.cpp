@@ -11,6 +11,7 @@
 #include "arrange/song_builder.h"
 #include "arrange/track_roles.h"
 #include "song/smf_reader.h"
+#include "support/smf_bytes.h"
 
 namespace qz {
 namespace {
@@ -437,6 +438,32 @@ TEST_F(Arranging, ExportLeavesTheSongAsArranged) {
     EXPECT_EQ(high->duration, 100);
     arrangeAt(kLittle);
     EXPECT_EQ(playedNotes(), arranged);
+}
+
+TEST_F(Arranging, ExportWithTheBaseTempoStartsWithItBeforeTheSetUp) {
+    midiTrack& tune = voice(TrackRole::Melody);
+    b.tempo(tune, 0, 750000);
+    b.note(tune, 480, 84, 240);
+    b.note(tune, 960, 86, 240);
+    arrangeAt(kLittle);
+    SongRoles songRoles;
+    songRoles.channelRoles[0] = static_cast<std::int32_t>(TrackRole::Melody);
+    songRoles.melodyFirstNoteTick = 480;
+
+    const auto trackBytes = [&](ExportTempo tempo) {
+        const ByteSink file = exportArrangement(b.song, list(), songRoles, options, tempo);
+        return test::hex(ByteSink(file.begin() + 22, file.end()));  // after MThd and MTrk's length
+    };
+    // The first note, moved to tick 0, keeps its place before everything added at that tick.
+    EXPECT_EQ(trackBytes(ExportTempo::BaseTempo),
+              "00 90 54 6E "
+              "00 FF 51 03 0B 71 B0 "  // 750000 microseconds a beat, in force at the first note
+              "00 C0 0A 05 B0 5B 14 03 5D 14 "
+              "81 68 90 54 00 81 70 56 6E 81 70 56 00 00 FF 2F 00");
+    // The hidden test export has no tempo event: it plays at 120 beats a minute.
+    EXPECT_EQ(trackBytes(ExportTempo::None),
+              "00 90 54 6E 00 C0 0A 05 B0 5B 14 03 5D 14 "
+              "81 68 90 54 00 81 70 56 6E 81 70 56 00 00 FF 2F 00");
 }
 
 TEST(SetUp, MicroSequence) {

@@ -3,15 +3,24 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "cli_process.h"
+#include "support/smf_bytes.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -70,6 +79,99 @@ TEST(Cli, UnreadableFilesAndWrongUsage) {
     }
 }
 
+TEST(Cli, HelpAndVersion) {
+    for (const std::vector<std::string>& asks : std::vector<std::vector<std::string>>{
+             {"--help"}, {"-h"}, {"help"}, {"play", "song.mid", "--help"}}) {
+        const qz::test::CliResult run = qz::test::runCli(asks);
+        EXPECT_EQ(run.status, 0) << asks.front();
+        EXPECT_EQ(run.out.rfind("usage: qazmir-cli COMMAND", 0), 0u) << asks.front();
+        EXPECT_NE(run.out.find("\n  render FILE -o OUT.wav"), std::string::npos) << asks.front();
+        EXPECT_EQ(run.err, "") << asks.front();
+    }
+    const qz::test::CliResult version = qz::test::runCli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("qazmir-cli [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << version.out;
+}
+
+TEST(Cli, TheManualPageExplainsEveryCommandAndOption) {
+    std::ifstream in(QZ_MAN_PAGE);
+    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(page.empty()) << QZ_MAN_PAGE;
+    page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
+    const auto documented = [&](const std::string& word) {
+        return std::regex_search(page, std::regex("(^|[\\s\"])" + word + "([\\s\",]|$)"));
+    };
+    // Every command and option of the usage text.
+    std::istringstream lines(qz::test::runCli({"--help"}).out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("  ", 0) != 0)
+            continue;
+        const std::string command = line.substr(2, line.find(' ', 2) - 2);
+        EXPECT_TRUE(documented(command)) << command;
+        const std::regex option(R"([ \[](--?[a-z][-a-z]*))");
+        for (auto m = std::sregex_iterator(line.begin(), line.end(), option);
+             m != std::sregex_iterator(); ++m) {
+            EXPECT_TRUE(documented((*m)[1].str())) << (*m)[1].str();
+        }
+    }
+}
+
+TEST(Cli, OptionsWithEqualsSignsAndTheEndOfOptions) {
+    const std::string tiny = qz::test::cliFixture("tiny.mid");
+    const qz::test::CliResult spaced =
+        qz::test::runCli({"arrange", tiny, "--size", "0", "--low", "60"});
+    ASSERT_EQ(spaced.status, 0);
+    EXPECT_EQ(qz::test::runCli({"arrange", "--size=0", tiny, "--low=60"}).out, spaced.out);
+    EXPECT_EQ(qz::test::runCli({"describe", "--", tiny}).out,
+              qz::test::runCli({"describe", tiny}).out);
+    // After "--" a word is a file, whatever it looks like.
+    const qz::test::CliResult file = qz::test::runCli({"describe", "--", "--help"});
+    EXPECT_EQ(file.status, 1);
+    EXPECT_EQ(file.out.rfind("error ", 0), 0u) << file.out;
+    EXPECT_EQ(qz::test::runCli({"arrange", tiny, "--reduce=1"}).status, 2);
+}
+
+TEST(Cli, DeviceAndSoundFontErrorsSayWhatToDo) {
+    const std::string tiny = qz::test::cliFixture("tiny.mid");
+    const qz::test::CliResult noSuchOutput = qz::test::runCli({"play", tiny, "--device", "99"});
+    EXPECT_EQ(noSuchOutput.status, 1);
+    EXPECT_EQ(noSuchOutput.out,
+              "error There is no MIDI output 99. qazmir-cli devices lists the outputs and their "
+              "numbers.\n");
+
+    // No sound server, no ALSA configuration that finds a card, no JACK server: no audio output.
+    const qz::test::CliResult noAudio = qz::test::runCli(
+        {"play", tiny},
+        {.standardOutput = "",
+         .environment = {"PULSE_SERVER=unix:/nonexistent", "ALSA_CONFIG_PATH=/nonexistent",
+                         "JACK_DEFAULT_SERVER=qz-no-server", "JACK_NO_START_SERVER=1"}});
+    EXPECT_EQ(noAudio.status, 1);
+    EXPECT_EQ(noAudio.out.rfind(
+                  "error The built-in synthesizer found no audio output. Start the desktop's sound "
+                  "server (PulseAudio or PipeWire) or JACK and play again",
+                  0),
+              0u)
+        << noAudio.out;
+    EXPECT_EQ(noAudio.err, "");  // nothing of the ALSA library's own
+
+    const qz::test::TempFolder folder;
+    const std::string manifest = qz::test::corpusFile("MANIFEST.md");
+    const std::vector<std::pair<std::string, std::string>> soundFonts{
+        {"/nonexistent/GM.sf2",
+         "error cannot read the SoundFont /nonexistent/GM.sf2: No such file or directory\n"},
+        {manifest, "error " + manifest + " is not a SoundFont\n"},
+    };
+    for (const auto& [soundFont, error] : soundFonts) {
+        const qz::test::CliResult run = qz::test::runCli(
+            {"render", tiny, "-o", folder.path() + "out.wav", "--soundfont", soundFont});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, error);
+        EXPECT_TRUE(qz::test::namesIn(folder).empty());
+    }
+}
+
 TEST(Cli, WriteGivesBackTheSameSong) {
     const std::string out = temporary("qz-cli-written.mid");
     ASSERT_EQ(cli("write " + fixture("tiny.mid") + " -o " + shellQuoted(out)).status, 0);
@@ -99,6 +201,28 @@ TEST(Cli, ExportWritesAReadableArrangement) {
     const CliRun described = cli("describe " + shellQuoted(out));
     EXPECT_EQ(described.status, 0);
     EXPECT_NE(described.out.find("Note ON"), std::string::npos);
+}
+
+TEST(Cli, ExportWithTempoPlaysAtTheMusicBoxSpeed) {
+    const qz::test::TempFolder folder;
+    const qz::test::Bytes song =
+        qz::test::smf(0, 96, {"00 FF 51 03 0B 71 B0 00 90 3C 64 60 80 3C 40 00 FF 2F 00"});
+    std::ofstream(folder.path() + "song.mid", std::ios::binary)
+        .write(reinterpret_cast<const char*>(song.data()),
+               static_cast<std::streamsize>(song.size()));
+    for (const bool tempo : {true, false}) {
+        std::vector<std::string> arguments{"export", folder.path() + "song.mid", "-o",
+                                           folder.path() + "out.mid"};
+        if (tempo)
+            arguments.push_back("--tempo");
+        ASSERT_EQ(qz::test::runCli(arguments).status, 0);
+        const std::string described = qz::test::runCli({"describe", folder.path() + "out.mid"}).out;
+        EXPECT_EQ(
+            described.find("event 0 001:01:000 Tempo = 750000 usec/beat\n") != std::string::npos,
+            tempo)
+            << described;
+        EXPECT_EQ(described.find("Tempo =") != std::string::npos, tempo) << described;
+    }
 }
 
 TEST(Cli, DevicesStartWithTheDefaultRouting) {
@@ -183,6 +307,56 @@ TEST(Cli, PlayOncePlaysOnePassThroughTheBuiltInSynthesizer) {
     EXPECT_EQ(run.out, "pass 1\nstopped end of song\n");
 }
 
+/// The PulseAudio test server's settings for a run of the tool; empty when there is none.
+std::vector<std::string> pulseEnvironment() {
+    const std::vector<std::string> settings = qz::test::serverEnvironment();
+    const bool pulse = std::any_of(settings.begin(), settings.end(), [](const std::string& s) {
+        return s.rfind("PULSE_SERVER=", 0) == 0;
+    });
+    return pulse ? settings : std::vector<std::string>{};
+}
+
+TEST(Cli, ASignalStopsPlayAsCtrlCDoes) {
+    const std::vector<std::string> environment = pulseEnvironment();
+    if (environment.empty())
+        GTEST_SKIP() << "no PulseAudio test server: run through ctest, which starts it";
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        qz::test::CliProcess play({"play", qz::test::cliFixture("tiny.mid"), "--battery"},
+                                  {.standardOutput = "", .environment = environment});
+        // Once the song has come round again it is surely playing.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (play.out().find("pass 2\n") == std::string::npos &&
+               std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_NE(play.out().find("pass 2\n"), std::string::npos) << play.out() << play.err();
+        play.signal(signal);
+        EXPECT_EQ(play.wait(), 128 + signal) << play.err();
+        const std::string out = play.out();
+        EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2) + 1), "stopped interrupted\n") << out;
+    }
+}
+
+TEST(Cli, PlayingAnEmptyArrangementIsAWarningOnly) {
+    const std::vector<std::string> environment = pulseEnvironment();
+    if (environment.empty())
+        GTEST_SKIP() << "no PulseAudio test server: run through ctest, which starts it";
+    const qz::test::TempFolder folder;
+    // Two drum notes on channel 10, which only the largest box plays.
+    const qz::test::Bytes drums = qz::test::smf(0, 96, {"00 99 24 64 60 89 24 40 00 FF 2F 00"});
+    std::ofstream(folder.path() + "drums.mid", std::ios::binary)
+        .write(reinterpret_cast<const char*>(drums.data()),
+               static_cast<std::streamsize>(drums.size()));
+    const qz::test::CliResult run = qz::test::runCli(
+        {"play", folder.path() + "drums.mid"}, {.standardOutput = "", .environment = environment});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "pass 1\nstopped end of song\n");
+    EXPECT_NE(run.err.find("warning: the music box arrangement of " + folder.path() + "drums.mid" +
+                           " at size 2 has no notes"),
+              std::string::npos)
+        << run.err;
+}
+
 TEST(Cli, JukeboxPlaysTheQueueSongAfterSongThroughTheBuiltInSynthesizer) {
     const std::string environment = serverEnvironment();
     if (environment.find("PULSE_SERVER=") == std::string::npos) {
@@ -201,7 +375,8 @@ TEST(Cli, JukeboxPlaysTheQueueSongAfterSongThroughTheBuiltInSynthesizer) {
                            "\nerror Cannot open file \"" + folder.path() +
                            "missing.mid\". No such file or directory.\nstopped end of queue\n");
 
-    const CliRun nothing = cli("jukebox " + shellQuoted(folder.path() + "missing.mid"), environment);
+    const CliRun nothing =
+        cli("jukebox " + shellQuoted(folder.path() + "missing.mid"), environment);
     EXPECT_EQ(nothing.status, 1);
     EXPECT_EQ(nothing.out.substr(nothing.out.find("stopped")), "stopped end of queue\n");
     EXPECT_EQ(cli("jukebox --size 2").status, 2);

@@ -152,8 +152,8 @@ std::int64_t steadyMicros(Clock::time_point t) {
 }
 
 /// A JACK client with one MIDI input port that keeps every event it receives with the time the
-/// cycle that delivered it ran. The process callback takes no lock: it fills slots and
-/// publishes their count.
+/// cycle that delivered it ran, and counts the server's overruns (xruns). The process callback
+/// takes no lock: it fills slots and publishes their count.
 class JackCapture {
   public:
     struct Event {
@@ -168,6 +168,7 @@ class JackCapture {
             return;
         port_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         jack_set_process_callback(client_, &JackCapture::process, this);
+        jack_set_xrun_callback(client_, &JackCapture::xrun, this);
         if (port_ == nullptr || jack_activate(client_) != 0) {
             jack_client_close(client_);
             client_ = nullptr;
@@ -187,13 +188,22 @@ class JackCapture {
         const std::size_t n = count_.load(std::memory_order_acquire);
         return {events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(n)};
     }
+    /// Cycles the server overran since the client joined. JACK drops the MIDI of such a cycle,
+    /// whoever sent it.
+    int xruns() const { return xruns_.load(); }
 
   private:
+    static int xrun(void* self) {
+        ++static_cast<JackCapture*>(self)->xruns_;
+        return 0;
+    }
+
     static int process(jack_nframes_t frames, void* self) {
         auto& capture = *static_cast<JackCapture*>(self);
         void* buffer = jack_port_get_buffer(capture.port_, frames);
-        // JACK's own clock runs from another origin and at another rate (the raw monotonic
-        // clock); the steady clock read here is what the due times are on.
+        // Stamped with the monotonic clock that the due times are on, never with JACK's frame
+        // counts: the dummy driver's frames run several per cent slow against the wall clock
+        // on a loaded machine.
         const std::int64_t arrived = steadyMicros(Clock::now());
         const std::uint32_t n = jack_midi_get_event_count(buffer);
         std::size_t stored = capture.count_.load(std::memory_order_relaxed);
@@ -214,6 +224,7 @@ class JackCapture {
     jack_port_t* port_ = nullptr;
     std::array<Event, 1024> events_{};
     std::atomic<std::size_t> count_{0};
+    std::atomic<int> xruns_{0};
 };
 
 TEST(JackServer, PortReceivesEveryMessageInOrderWithinAPeriodOfItsDueTime) {
@@ -242,15 +253,20 @@ TEST(JackServer, PortReceivesEveryMessageInOrderWithinAPeriodOfItsDueTime) {
     for (int i = 0; i < 12; ++i) song.note(i * 48, i % 3, 60 + i, 100, 30 + i);
     song.note(300, 9, 36, 127, 1);
 
-    // Every attempt must deliver exactly the expected bytes. The timing is that of threads without
-    // real-time priority on a shared machine, where another process can hold the processor for a
-    // few milliseconds now and then; the bound must hold for every message of one of five
-    // attempts, so that only a lateness that keeps recurring fails.
+    // Every message must arrive, in order. An overloaded server overruns its cycles and drops
+    // their MIDI whoever sent it, so an attempt that lost a message during an overrun is tried
+    // again; a loss without an overrun fails at once. The timing is that of threads without
+    // real-time priority on a shared machine, where another process can hold the processor for
+    // a few milliseconds now and then: the bound must hold for every message of one attempt, so
+    // that only a lateness that keeps recurring fails.
+    constexpr int kAttempts = 8;
     const std::int64_t allowed = capture.periodMicros() + 1000;
-    std::string worstOfEachAttempt;
+    std::string attempts;
     bool inTime = false;
-    for (int attempt = 0; attempt < 5 && !inTime; ++attempt) {
+    bool anyWithoutOverrun = false;
+    for (int attempt = 0; attempt < kAttempts && !inTime; ++attempt) {
         const std::size_t before = capture.events().size();
+        const int xrunsBefore = capture.xruns();
         std::vector<std::int64_t> due;
         const auto setupAt = Clock::now();
         ASSERT_TRUE(playOnce(sequencer, setup.list));
@@ -264,6 +280,8 @@ TEST(JackServer, PortReceivesEveryMessageInOrderWithinAPeriodOfItsDueTime) {
         sequencer.Stop();
         due.insert(due.end(), 32, steadyMicros(stopAt));
         std::this_thread::sleep_for(std::chrono::microseconds(4 * capture.periodMicros()) + 20ms);
+        const int overruns = capture.xruns() - xrunsBefore;
+        anyWithoutOverrun = anyWithoutOverrun || overruns == 0;
 
         std::vector<std::vector<std::uint8_t>> expected{
             test::bytes("C0 0A"), test::bytes("B0 5B 00"), test::bytes("B0 5D 00")};
@@ -284,16 +302,31 @@ TEST(JackServer, PortReceivesEveryMessageInOrderWithinAPeriodOfItsDueTime) {
             receivedBytes.emplace_back(e.bytes.begin(),
                                        e.bytes.begin() + static_cast<std::ptrdiff_t>(e.size));
         }
-        ASSERT_EQ(receivedBytes, expected) << "attempt " << attempt;
+        attempts += "\n  attempt " + std::to_string(attempt + 1) + ": " + std::to_string(overruns) +
+                    " overruns, ";
+        if (receivedBytes != expected) {
+            ASSERT_GT(overruns, 0) << "attempt " << attempt + 1
+                                   << " lost or changed a message while the server ran every "
+                                      "cycle in time; received:\n"
+                                   << ::testing::PrintToString(receivedBytes) << "\nexpected:\n"
+                                   << ::testing::PrintToString(expected);
+            attempts += std::to_string(expected.size()) + " messages sent, " +
+                        std::to_string(receivedBytes.size()) + " received";
+            continue;
+        }
         std::int64_t worst = 0;
         for (std::size_t i = 0; i < received.size(); ++i) {
             worst = std::max(worst, std::abs(received[i].arrivedMicros - due[i]));
         }
-        worstOfEachAttempt += " " + std::to_string(worst) + " us";
+        attempts += "all received, the latest " + std::to_string(worst) + " us from its due time";
         inTime = worst <= allowed;
     }
-    EXPECT_TRUE(inTime) << "a message arrived more than " << allowed
-                        << " us from its due time in every attempt; worst:" << worstOfEachAttempt;
+    if (!inTime && !anyWithoutOverrun) {
+        GTEST_SKIP() << "the JACK server overran its cycles in each of " << kAttempts
+                     << " attempts, so what arrived says nothing about the sequencer:" << attempts;
+    }
+    EXPECT_TRUE(inTime) << "no attempt delivered every message within " << allowed
+                        << " us of its due time:" << attempts;
     EXPECT_TRUE(sink.messages().empty());
 }
 
