@@ -2,7 +2,6 @@
 // queue, and the jukebox playing a queue to its end.
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <ostream>
 #include <system_error>
@@ -11,6 +10,7 @@
 #include "app/player_jukebox.h"
 #include "app/run_loop.h"
 #include "cli/commands.h"
+#include "cli/interrupt_signals.h"
 #include "cli/play_support.h"
 #include "jukebox/folder_scan.h"
 #include "jukebox/jukebox_queue.h"
@@ -24,13 +24,6 @@
 namespace qz::cli {
 
 namespace {
-
-// Set by Ctrl-C; a signal handler can do nothing else safely.
-volatile std::sig_atomic_t jukeboxInterrupted = 0;
-
-extern "C" void interruptJukebox(int) {
-    jukeboxInterrupted = 1;
-}
 
 /// Queues one item of the command line: a folder as a drop adds it, a list file as Load List
 /// reads it, any other path as the Add dialog adds it. A list that cannot be read is reported.
@@ -70,9 +63,9 @@ class JukeboxSession {
     int songsPlayed() const { return songsPlayed_; }
 
     /// Returns why playback stopped.
-    const char* play() {
+    const char* play(const InterruptSignals& signals) {
         jukebox_.jukebox().ActionPlayJukeExecute();
-        watchForInterrupt();
+        watchForInterrupt(signals);
         loop_.runUntil([this] { return interrupted_ || nothingToWaitFor(); });
         printMessages(messages_, out_);
         if (interrupted_)
@@ -91,17 +84,18 @@ class JukeboxSession {
             springSpent_ = true;
     }
 
-    // A signal handler may only set a flag; the loop looks at it this often.
-    void watchForInterrupt() {
+    // A signal handler may only set a flag; the loop looks at it this often. Stopping silences
+    // every channel, so no note hangs on an external synthesizer.
+    void watchForInterrupt(const InterruptSignals& signals) {
         constexpr auto kInterruptCheck = std::chrono::milliseconds(50);
-        loop_.postAfter(kInterruptCheck, [this] {
+        loop_.postAfter(kInterruptCheck, [this, &signals] {
             printMessages(messages_, out_);
-            if (jukeboxInterrupted) {
+            if (signals.received() != 0) {
                 interrupted_ = true;
                 player_.StopClick();
                 return;
             }
-            watchForInterrupt();
+            watchForInterrupt(signals);
         });
     }
 
@@ -158,15 +152,15 @@ int jukeboxCommand(const Args& args, std::ostream& out) {
     for (const std::string& item : args.positionals()) queueItem(item, session.queue(), out);
     if (const int code = device.OpenDevice(deviceId); code != 0) {
         messages.take();
-        out << "error " << midiErrorText(code) << '\n';
+        out << "error " << deviceErrorText(code, deviceId) << '\n';
         return 1;
     }
 
-    jukeboxInterrupted = 0;
-    const auto previousHandler = std::signal(SIGINT, interruptJukebox);
-    const char* reason = session.play();
-    std::signal(SIGINT, previousHandler);
+    const InterruptSignals signals;
+    const std::string reason = session.play(signals);
     out << "stopped " << reason << std::endl;
+    if (signals.received() != 0)
+        return interruptedStatus(signals.received());
     return session.songsPlayed() > 0 ? 0 : 1;
 }
 

@@ -30,32 +30,45 @@ struct CliRun {
     int status;
 };
 
-std::string shellQuoted(const std::string& s) { return "'" + s + "'"; }
+std::string shellQuoted(const std::string& s) {
+    return "'" + s + "'";
+}
 
 /// Runs the tool with the arguments (already quoted where needed); stdout is captured.
 CliRun cli(const std::string& arguments, const std::string& environment = "") {
-    const std::string command = environment + " " + shellQuoted(QZ_CLI) + " " + arguments + " 2>/dev/null";
+    const std::string command =
+        environment + " " + shellQuoted(QZ_CLI) + " " + arguments + " 2>/dev/null";
     FILE* pipe = ::popen(command.c_str(), "r");
     CliRun run{"", -1};
-    if (pipe == nullptr) return run;
+    if (pipe == nullptr)
+        return run;
     std::array<char, 4096> buffer{};
     std::size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), n);
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        run.out.append(buffer.data(), n);
     const int raw = ::pclose(pipe);
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return run;
 }
 
-std::string fixture(const std::string& name) { return shellQuoted(std::string(QZ_CLI_FIXTURES) + "/" + name); }
-std::string corpus(const std::string& name) { return shellQuoted(std::string(QZ_CORPUS_DIR) + "/" + name); }
-std::string temporary(const std::string& name) { return (std::filesystem::temp_directory_path() / name).string(); }
+std::string fixture(const std::string& name) {
+    return shellQuoted(std::string(QZ_CLI_FIXTURES) + "/" + name);
+}
+std::string corpus(const std::string& name) {
+    return shellQuoted(std::string(QZ_CORPUS_DIR) + "/" + name);
+}
+std::string temporary(const std::string& name) {
+    return (std::filesystem::temp_directory_path() / name).string();
+}
 
 TEST(Cli, DescribePrintsTheSongTheLogAndEveryEvent) {
     const CliRun run = cli("describe " + fixture("tiny.mid"));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out,
-              "song format=1 trackCount=2 division=96 resetFlags=0 lastTick=288 firstNoteTick=0 title=Tiny\n"
-              "log NOTE OFF NOT Found. Duration adjusted.001:02:000 Chn = 01 Note ON:Key 062[ D 4] Vel = 080 Dur = 0192\n"
+              "song format=1 trackCount=2 division=96 resetFlags=0 lastTick=288 firstNoteTick=0 "
+              "title=Tiny\n"
+              "log NOTE OFF NOT Found. Duration adjusted.001:02:000 Chn = 01 Note ON:Key 062[ D 4] "
+              "Vel = 080 Dur = 0192\n"
               "track 0 number=0 name=Tiny channels=0000 endTick=0 firstNoteTick=-1 events=3\n"
               "event 0 001:01:000 Tiny\n"
               "event 0 001:01:000 Time: 3/4 p3 = 24 p4 = 8\n"
@@ -68,11 +81,14 @@ TEST(Cli, DescribePrintsTheSongTheLogAndEveryEvent) {
 }
 
 TEST(Cli, UnreadableFilesAndWrongUsage) {
-    EXPECT_EQ(cli("describe " + corpus("bad-no-eot.mid")).out, "error Data may have been broken.\n");
+    EXPECT_EQ(cli("describe " + corpus("bad-no-eot.mid")).out,
+              "error Data may have been broken.\n");
     EXPECT_EQ(cli("describe " + corpus("bad-no-eot.mid")).status, 1);
-    EXPECT_EQ(cli("arrange " + corpus("bad-hdr-only.mid")).out, "error Couldn't find MIDI Track block\n");
-    for (const char* wrong : {"", "describe", "frobnicate x.mid", "arrange x.mid --size 9", "arrange x.mid --size 2,",
-                              "write x.mid", "play x.mid --spring 1 --battery", "describe a.mid b.mid"}) {
+    EXPECT_EQ(cli("arrange " + corpus("bad-hdr-only.mid")).out,
+              "error Couldn't find MIDI Track block\n");
+    for (const char* wrong :
+         {"", "describe", "frobnicate x.mid", "arrange x.mid --size 9", "arrange x.mid --size 2,",
+          "write x.mid", "play x.mid --spring 1 --battery", "describe a.mid b.mid"}) {
         const CliRun run = cli(wrong);
         EXPECT_EQ(run.status, 2) << wrong;
         EXPECT_EQ(run.out, "") << wrong;
@@ -197,7 +213,9 @@ TEST(Cli, ArrangingAtOneSizeAfterAnotherEqualsArrangingOnce) {
 
 TEST(Cli, ExportWritesAReadableArrangement) {
     const std::string out = temporary("qz-cli-export.mid");
-    ASSERT_EQ(cli("export " + corpus("mma-twinkle.mid") + " -o " + shellQuoted(out) + " --size 3").status, 0);
+    ASSERT_EQ(
+        cli("export " + corpus("mma-twinkle.mid") + " -o " + shellQuoted(out) + " --size 3").status,
+        0);
     const CliRun described = cli("describe " + shellQuoted(out));
     EXPECT_EQ(described.status, 0);
     EXPECT_NE(described.out.find("Note ON"), std::string::npos);
@@ -235,15 +253,16 @@ TEST(Cli, DevicesStartWithTheDefaultRouting) {
 TEST(Cli, RenderWritesAStereoSixteenBitWave) {
     const std::string out = temporary("qz-cli-render.wav");
     std::filesystem::remove(out);
-    const CliRun run = cli("render " + fixture("tiny.mid") + " -o " + shellQuoted(out) + " --rate 22050");
+    const CliRun run =
+        cli("render " + fixture("tiny.mid") + " -o " + shellQuoted(out) + " --rate 22050");
     ASSERT_EQ(run.status, 0) << run.out;
     std::ifstream wav(out, std::ios::binary);
     std::array<unsigned char, 44> header{};
     wav.read(reinterpret_cast<char*>(header.data()), header.size());
     EXPECT_EQ(std::string(header.begin(), header.begin() + 4), "RIFF");
-    EXPECT_EQ(header[22], 2);                                                // channels
+    EXPECT_EQ(header[22], 2);                                               // channels
     EXPECT_EQ(header[24] | (header[25] << 8) | (header[26] << 16), 22050);  // sample rate
-    EXPECT_EQ(header[34], 16);                                               // bits per sample
+    EXPECT_EQ(header[34], 16);                                              // bits per sample
     // At least the two seconds of decay after the last note.
     EXPECT_GT(std::filesystem::file_size(out), 44u + 2u * 22050u * 4u);
 }
@@ -287,12 +306,14 @@ TEST(Cli, ScanPrintsWhatOneDropAddsAndTheLastPathsCount) {
 /// The servers' settings that ctest's fixture wrote, as "KEY=value KEY=value" for a command line.
 std::string serverEnvironment() {
     const char* file = std::getenv("QZ_TEST_SERVERS_ENV");
-    if (file == nullptr) return "";
+    if (file == nullptr)
+        return "";
     std::ifstream in(file);
     std::string line;
     std::string environment;
     while (std::getline(in, line)) {
-        if (line.find('=') != std::string::npos) environment += shellQuoted(line) + " ";
+        if (line.find('=') != std::string::npos)
+            environment += shellQuoted(line) + " ";
     }
     return environment.empty() ? "" : "env " + environment;
 }
@@ -335,6 +356,24 @@ TEST(Cli, ASignalStopsPlayAsCtrlCDoes) {
         const std::string out = play.out();
         EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2) + 1), "stopped interrupted\n") << out;
     }
+}
+
+TEST(Cli, ATerminationStopsTheJukeboxAsCtrlCDoes) {
+    const std::vector<std::string> environment = pulseEnvironment();
+    if (environment.empty())
+        GTEST_SKIP() << "no PulseAudio test server: run through ctest, which starts it";
+    qz::test::CliProcess jukebox(
+        {"jukebox", QZ_CORPUS_DIR "/mma-twinkle.mid", qz::test::cliFixture("tiny.mid")},
+        {.standardOutput = "", .environment = environment});
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (jukebox.out().find("song ") == std::string::npos &&
+           std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(jukebox.out().find("song "), std::string::npos) << jukebox.out() << jukebox.err();
+    jukebox.signal(SIGTERM);
+    EXPECT_EQ(jukebox.wait(), 128 + SIGTERM) << jukebox.err();
+    const std::string out = jukebox.out();
+    EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2) + 1), "stopped interrupted\n") << out;
 }
 
 TEST(Cli, PlayingAnEmptyArrangementIsAWarningOnly) {

@@ -396,15 +396,18 @@ class GuiTest : public QObject, GuiFixture {
 
     void exportWritesTheArrangementWithItsTempo() {
         start();
-        app->Mainform().LoadByName(kTwinkle);
-        const fs::path target = working / "box.mid";
-        app->Mainform().exportMusicBox(QString::fromStdString(target.string()), true);
-        QVERIFY(messages.isEmpty());
-        midiSong exported;
-        load(exported, target.string());
-        QCOMPARE(exported.trackCount, 1);  // one track chunk, which reading splits by channel
-        QVERIFY(exported.lastTick > 0);
-
+        // Lavender's Blue goes at 90 beats a minute: a file without the tempo would play at 120.
+        app->Mainform().LoadByName(QStringLiteral(QZ_CORPUS_DIR "/pb-lavenders-blue.mid"));
+        for (const bool withTempo : {true, false}) {
+            const fs::path target = working / (withTempo ? "box.mid" : "test.mid");
+            app->Mainform().exportMusicBox(QString::fromStdString(target.string()), withTempo);
+            QVERIFY(messages.isEmpty());
+            midiSong exported;
+            load(exported, target.string());
+            QCOMPARE(exported.trackCount, 1);  // one track chunk, which reading splits by channel
+            QVERIFY(exported.lastTick > 0);
+            QCOMPARE(exported.tempoAt(0), withTempo ? 666666 : 500000);
+        }
         app->Mainform().exportMusicBox(
             QString::fromStdString((working / "missing" / "box.mid").string()), true);
         QCOMPARE(messages.size(), 1);

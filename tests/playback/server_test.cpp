@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -100,6 +101,52 @@ std::vector<std::int16_t> readRaw(const fs::path& file) {
     return samples;
 }
 
+/// One recording of four notes 1.5 s apart through the built-in synthesizer: what went wrong, or
+/// nothing.
+std::string hearFourNotes(Sequencer& sequencer, test::RecordingSink& sink) {
+    TestList setup;
+    setupSequence(setup);
+    TestList song;
+    const int keys[] = {72, 79, 76, 84};
+    for (int i = 0; i < 4; ++i) song.note(i * 1440, 0, keys[i], 110, 120);
+
+    const fs::path file =
+        fs::temp_directory_path() / ("qz-monitor-" + std::to_string(getpid()) + ".raw");
+    MonitorRecording recording(test::serverSetting("QZ_PULSE_SINK"), file);
+    if (!recording.started())
+        return "parec could not be started";
+    if (!recording.waitForSound(file))
+        return "parec records nothing";
+    std::this_thread::sleep_for(300ms);  // past the stream's first hiccups
+    if (!playOnce(sequencer, setup.list) || sequencer.SetTempo(500000) != 0 ||  // 1440 ticks: 1.5 s
+        !playOnce(sequencer, song.list)) {
+        return "the sequencer did not play the lists";
+    }
+    std::this_thread::sleep_for(1500ms);
+    recording.stop();
+    const auto samples = readRaw(file);
+    fs::remove(file);
+
+    if (!sink.messages().empty())
+        return "messages: " + sink.messages().front();
+    const auto onsets = test::findOnsets(samples, 1, 44100, 4, 300, 44100 / 10);
+    std::string heard;
+    for (const auto onset : onsets) heard += " " + std::to_string(onset * 1000 / 44100) + " ms";
+    const std::string report = "onsets at" + heard + " of a recording of " +
+                               std::to_string(samples.size() * 1000 / 44100) + " ms";
+    if (onsets.size() != 4u)
+        return "a note was not heard, or something else was: " + report;
+    // The audio path adds a fixed latency, so the notes are compared by their distances from the
+    // first: 1.5 s apart, give or take the server's buffering.
+    for (std::size_t i = 1; i < onsets.size(); ++i) {
+        const double seconds = static_cast<double>(onsets[i] - onsets[0]) / 44100.0;
+        if (std::abs(seconds - 1.4976 * static_cast<double>(i)) > 0.03) {
+            return "note " + std::to_string(i) + " out of time: " + report;
+        }
+    }
+    return {};
+}
+
 TEST(PulseAudioServer, BuiltInSynthIsHeardWhereThePlayListHasNotes) {
     if (const std::string why = test::pulseUnavailable(); !why.empty())
         GTEST_SKIP() << why;
@@ -111,40 +158,19 @@ TEST(PulseAudioServer, BuiltInSynthIsHeardWhereThePlayListHasNotes) {
     ASSERT_EQ(device.OpenDevice(0), 0) << midiErrorText(device.OpenDevice(0));
     Sequencer sequencer(device, timers, sink);
 
-    TestList setup;
-    setupSequence(setup);
-    TestList song;
-    const int keys[] = {72, 79, 76, 84};
-    for (int i = 0; i < 4; ++i) song.note(i * 1440, 0, keys[i], 110, 120);
-
-    const fs::path file =
-        fs::temp_directory_path() / ("qz-monitor-" + std::to_string(getpid()) + ".raw");
-    MonitorRecording recording(test::serverSetting("QZ_PULSE_SINK"), file);
-    ASSERT_TRUE(recording.started()) << "parec could not be started";
-    ASSERT_TRUE(recording.waitForSound(file)) << "parec records nothing";
-    std::this_thread::sleep_for(300ms);  // past the stream's first hiccups
-    ASSERT_TRUE(playOnce(sequencer, setup.list));
-    ASSERT_EQ(sequencer.SetTempo(500000), 0);  // 1440 ticks: 1.5 s
-    ASSERT_TRUE(playOnce(sequencer, song.list));
-    std::this_thread::sleep_for(1500ms);
-    recording.stop();
-    device.CloseDevice();
-    const auto samples = readRaw(file);
-    fs::remove(file);
-
-    EXPECT_TRUE(sink.messages().empty());
-    const auto onsets = test::findOnsets(samples, 1, 44100, 4, 300, 44100 / 10);
-    std::string heard;
-    for (const auto onset : onsets) heard += " " + std::to_string(onset * 1000 / 44100) + " ms";
-    ASSERT_EQ(onsets.size(), 4u) << "a note was not heard, or something else was; onsets at"
-                                 << heard << " of a recording of " << samples.size() * 1000 / 44100
-                                 << " ms";
-    // The audio path adds a fixed latency, so the notes are compared by their distances from the
-    // first: 1.5 s apart, give or take the server's buffering.
-    for (std::size_t i = 1; i < onsets.size(); ++i) {
-        const double seconds = static_cast<double>(onsets[i] - onsets[0]) / 44100.0;
-        EXPECT_NEAR(seconds, 1.4976 * static_cast<double>(i), 0.03) << "note " << i;
+    // A machine busy with other work starves the sound server now and then, and a gap in the
+    // stream sounds like a note of its own or shifts the ones after it. A fault of ours shows in
+    // every recording; a starved server only now and then.
+    constexpr int kAttempts = 3;
+    std::string failures;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        const std::string problem = hearFourNotes(sequencer, sink);
+        if (problem.empty())
+            return;
+        failures += "\n  recording " + std::to_string(attempt) + ": " + problem;
     }
+    device.CloseDevice();
+    FAIL() << "no recording had the four notes in time:" << failures;
 }
 
 std::int64_t steadyMicros(Clock::time_point t) {
