@@ -5,7 +5,8 @@
 
 namespace qz::cli {
 
-Args::Args(std::vector<std::string> words, std::vector<std::string> flagNames, std::vector<std::string> valueNames) {
+Args::Args(std::vector<std::string> words, std::vector<std::string> flagNames,
+           std::vector<std::string> valueNames) {
     auto known = [](const std::vector<std::string>& names, const std::string& w) {
         return std::find(names.begin(), names.end(), w) != names.end();
     };
@@ -39,7 +40,8 @@ Args::Args(std::vector<std::string> words, std::vector<std::string> flagNames, s
 }
 
 const std::string& Args::file() const {
-    if (positional_.size() != 1) throw UsageError{"expected exactly one FILE"};
+    if (positional_.size() != 1)
+        throw UsageError{"expected exactly one FILE"};
     return positional_.front();
 }
 
@@ -50,7 +52,8 @@ bool Args::flag(const std::string& name) const {
 std::optional<std::string> Args::value(const std::string& name) const {
     std::optional<std::string> found;
     for (const auto& [n, v] : values_) {
-        if (n == name) found = v;
+        if (n == name)
+            found = v;
     }
     return found;
 }
@@ -64,7 +67,8 @@ int parseInteger(const std::string& text, int low, int high, const std::string& 
     int v = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (ec != std::errc() || end != text.data() + text.size() || v < low || v > high) {
-        throw UsageError{what + ": expected a number from " + std::to_string(low) + " to " + std::to_string(high)};
+        throw UsageError{what + ": expected a number from " + std::to_string(low) + " to " +
+                         std::to_string(high)};
     }
     return v;
 }

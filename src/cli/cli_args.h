@@ -15,8 +15,9 @@ struct UsageError {
 /// ("--reduce") or followed by its value ("--size 2", or "--size=2"). "--" ends the options: every
 /// word after it is positional, so that a file may be named "-h".
 class Args {
-public:
-    Args(std::vector<std::string> words, std::vector<std::string> flagNames, std::vector<std::string> valueNames);
+  public:
+    Args(std::vector<std::string> words, std::vector<std::string> flagNames,
+         std::vector<std::string> valueNames);
 
     /// The one positional argument the command needs (FILE).
     const std::string& file() const;
@@ -27,7 +28,7 @@ public:
     /// An option's value as an integer within [low, high]; `fallback` when absent.
     int integer(const std::string& name, int fallback, int low, int high) const;
 
-private:
+  private:
     std::vector<std::string> positional_;
     std::vector<std::string> flags_;
     std::vector<std::pair<std::string, std::string>> values_;

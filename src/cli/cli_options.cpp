@@ -12,6 +12,8 @@ ArrangementOptions arrangementOptions(int size, const Args& args) {
     return options;
 }
 
-int sizeOption(const Args& args) { return args.integer("--size", kLittle, kMicro, kMonster); }
+int sizeOption(const Args& args) {
+    return args.integer("--size", kLittle, kMicro, kMonster);
+}
 
 }  // namespace qz::cli

@@ -18,16 +18,19 @@ std::string hex4(unsigned v) {
 }
 
 void printSong(const midiSong& song, std::ostream& out) {
-    out << "song format=" << song.format << " trackCount=" << song.trackCount << " division=" << song.division
-        << " resetFlags=" << song.resetFlags << " lastTick=" << song.lastTick
-        << " firstNoteTick=" << song.firstNoteTick << " title=" << song.title() << '\n';
+    out << "song format=" << song.format << " trackCount=" << song.trackCount
+        << " division=" << song.division << " resetFlags=" << song.resetFlags
+        << " lastTick=" << song.lastTick << " firstNoteTick=" << song.firstNoteTick
+        << " title=" << song.title() << '\n';
 }
 
 void printTrack(int index, const midiTrack& t, std::ostream& out) {
-    out << "track " << index << " number=" << t.number << " name=" << t.name << " channels=" << hex4(t.channels)
-        << " endTick=" << t.endTick << " firstNoteTick=" << t.firstNoteTick << " events=" << t.count() << '\n';
+    out << "track " << index << " number=" << t.number << " name=" << t.name
+        << " channels=" << hex4(t.channels) << " endTick=" << t.endTick
+        << " firstNoteTick=" << t.firstNoteTick << " events=" << t.count() << '\n';
     for (const anyEvent* e : t.events) {
-        if (e != nullptr) out << "event " << e->tick << ' ' << TimeStampText(*e) << e->Describe() << '\n';
+        if (e != nullptr)
+            out << "event " << e->tick << ' ' << TimeStampText(*e) << e->Describe() << '\n';
     }
 }
 

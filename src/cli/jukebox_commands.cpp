@@ -65,7 +65,10 @@ class JukeboxSession {
     /// Returns why playback stopped.
     const char* play(const InterruptSignals& signals) {
         jukebox_.jukebox().ActionPlayJukeExecute();
-        watchForInterrupt(signals);
+        watchForInterrupt(loop_, signals, messages_, out_, [this] {
+            interrupted_ = true;
+            player_.StopClick();
+        });
         loop_.runUntil([this] { return interrupted_ || nothingToWaitFor(); });
         printMessages(messages_, out_);
         if (interrupted_)
@@ -82,21 +85,6 @@ class JukeboxSession {
         player_.Timer1Timer(options_);
         if (!player_.isPlaying())
             springSpent_ = true;
-    }
-
-    // A signal handler may only set a flag; the loop looks at it this often. Stopping silences
-    // every channel, so no note hangs on an external synthesizer.
-    void watchForInterrupt(const InterruptSignals& signals) {
-        constexpr auto kInterruptCheck = std::chrono::milliseconds(50);
-        loop_.postAfter(kInterruptCheck, [this, &signals] {
-            printMessages(messages_, out_);
-            if (signals.received() != 0) {
-                interrupted_ = true;
-                player_.StopClick();
-                return;
-            }
-            watchForInterrupt(signals);
-        });
     }
 
     QueuedMessages& messages_;

@@ -1,5 +1,7 @@
 #include "cli/play_support.h"
 
+#include <chrono>
+
 #include "cli/cli_options.h"
 #include "playback/midi_output.h"
 
@@ -37,6 +39,19 @@ std::string deviceErrorText(int code, int deviceId) {
 
 void printMessages(QueuedMessages& messages, std::ostream& out) {
     for (const std::string& text : messages.take()) out << "message " << text << '\n';
+}
+
+void watchForInterrupt(EventLoop& loop, const InterruptSignals& signals, QueuedMessages& messages,
+                       std::ostream& out, std::function<void()> stop) {
+    constexpr auto kInterruptCheck = std::chrono::milliseconds(50);
+    loop.postAfter(kInterruptCheck, [&loop, &signals, &messages, &out, stop = std::move(stop)] {
+        printMessages(messages, out);
+        if (signals.received() != 0) {
+            stop();
+            return;
+        }
+        watchForInterrupt(loop, signals, messages, out, stop);
+    });
 }
 
 }  // namespace qz::cli

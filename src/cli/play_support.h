@@ -3,6 +3,7 @@
 // What the commands that play (play, jukebox) share: their options, the messages playback
 // raises, and the absence of sound effects.
 
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -10,8 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/event_loop.h"
 #include "app/music_box_player.h"
 #include "cli/cli_args.h"
+#include "cli/interrupt_signals.h"
 #include "playback/message_sink.h"
 
 namespace qz::cli {
@@ -48,5 +51,11 @@ std::string deviceErrorText(int code, int deviceId);
 
 /// Prints each queued message as "message <text>".
 void printMessages(QueuedMessages& messages, std::ostream& out);
+
+/// Looks at the signals every 50 ms on the loop, for a signal handler may only set a flag: prints
+/// the messages that came meanwhile and, once a signal has arrived, calls `stop` (which silences
+/// every channel, so no note hangs on an external synthesizer) and looks no more.
+void watchForInterrupt(EventLoop& loop, const InterruptSignals& signals, QueuedMessages& messages,
+                       std::ostream& out, std::function<void()> stop);
 
 }  // namespace qz::cli

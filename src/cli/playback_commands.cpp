@@ -47,7 +47,10 @@ class PlaySession {
     const char* play(bool once, const InterruptSignals& signals) {
         player_.PlayClick(options_, once);
         out_ << "pass 1" << std::endl;
-        watchForInterrupt(signals);
+        watchForInterrupt(loop_, signals, messages_, out_, [this] {
+            reason_ = kInterrupted;
+            player_.StopClick();
+        });
         loop_.runUntil([this] { return !player_.isPlaying(); });
         printMessages(messages_, out_);
         return reason_;
@@ -58,21 +61,6 @@ class PlaySession {
         player_.Timer1Timer(options_);
         if (!player_.isPlaying())
             reason_ = "spring spent";
-    }
-
-    // A signal handler may only set a flag; the loop looks at it this often. Stopping silences
-    // every channel, so no note hangs on an external synthesizer.
-    void watchForInterrupt(const InterruptSignals& signals) {
-        constexpr auto kInterruptCheck = std::chrono::milliseconds(50);
-        loop_.postAfter(kInterruptCheck, [this, &signals] {
-            printMessages(messages_, out_);
-            if (signals.received() != 0) {
-                reason_ = kInterrupted;
-                player_.StopClick();
-                return;
-            }
-            watchForInterrupt(signals);
-        });
     }
 
     Sequencer& sequencer_;

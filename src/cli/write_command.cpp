@@ -9,7 +9,8 @@ namespace qz::cli {
 
 int writeCommand(const Args& args, std::ostream& out) {
     const auto target = args.value("-o");
-    if (!target) throw UsageError{"write needs -o OUT"};
+    if (!target)
+        throw UsageError{"write needs -o OUT"};
     return reportingFileErrors(out, [&] {
         midiSong song;
         load(song, args.file());
