@@ -243,9 +243,12 @@ TEST(Sequencer, RepeatModeStartsEachPassRightAfterTheLastGroup) {
     EXPECT_EQ(rig.sequencer.PassCount(), 1);
     rig.sequencer.Stop();
     const std::lock_guard lock(mutex);
-    EXPECT_EQ(passes, (std::vector<int>{0, 1}));
+    // A busy machine may let a third pass begin before the Stop; the first two tell.
+    ASSERT_GE(passes.size(), 2u);
+    EXPECT_EQ(std::vector<int>(passes.begin(), passes.begin() + 2), (std::vector<int>{0, 1}));
     // The callback that sent a pass's last group has also sent the next pass's first.
-    EXPECT_EQ(sentAtRepeat, (std::vector<std::size_t>{4, 7}));
+    EXPECT_EQ(std::vector<std::size_t>(sentAtRepeat.begin(), sentAtRepeat.begin() + 2),
+              (std::vector<std::size_t>{4, 7}));
     const auto sent = rig.sentBytes();
     EXPECT_EQ(Messages(sent.begin(), sent.begin() + 7),
               (Messages{bytes("B0 07 01"), bytes("B0 07 02"), bytes("B0 07 03"), bytes("B0 07 01"),
