@@ -173,6 +173,7 @@ class MprisTest : public QObject, GuiFixture {
         get(kPlayer, "MaximumRate", value);
         QCOMPARE(value.toDouble(), 1.09);
 
+        QTRY_VERIFY(!app->Mainform().player().isSettingUp());  // the song itself plays
         invoke("Pause");  // a music box stops
         QCOMPARE(status(), QStringLiteral("Stopped"));
         QTRY_VERIFY(announced("PlaybackStatus", QStringLiteral("Stopped")));
