@@ -16,7 +16,7 @@ using namespace qz::guitest;
 
 namespace {
 
-/// A short song of two notes, named by its first track, played in a few hundred milliseconds.
+/// A short song of two notes, named by its first track, that plays for a second.
 qz::test::Bytes shortSong(const std::string& name) {
     std::string hex;
     for (const unsigned char c : name) {
@@ -28,8 +28,8 @@ qz::test::Bytes shortSong(const std::string& name) {
     std::snprintf(length, sizeof length, "%02X", static_cast<unsigned>(name.size()));
     return qz::test::smf(
         1, 480,
-        {"00 FF 03 " + std::string(length) + " " + hex + " 00 FF 51 03 03 D0 90 00 FF 2F 00",
-         "00 C0 00 00 90 48 64 60 80 48 40 00 90 4A 64 60 80 4A 40 00 FF 2F 00"});
+        {"00 FF 03 " + std::string(length) + " " + hex + " 00 FF 51 03 07 A1 20 00 FF 2F 00",
+         "00 C0 00 00 90 48 64 83 60 80 48 40 00 90 4A 64 83 60 80 4A 40 00 FF 2F 00"});
 }
 
 /// Sends a real drop of `paths` to `target` at its centre.
