@@ -168,7 +168,10 @@ void undoLine(midiTrack& track, const ParsedLine& line, SlotIndex& slots) {
 
 }  // namespace
 
-void updateExtents(midiTrack& track, anyEvent& e) {
+namespace {
+
+/// The extents of `updateExtents`, without the measure position.
+void coverEvent(midiTrack& track, anyEvent& e) {
     if (e.tick < 0)
         e.tick = 0;
     track.endTick = std::max(track.endTick, e.tick);
@@ -179,15 +182,32 @@ void updateExtents(midiTrack& track, anyEvent& e) {
         if (track.firstNoteTick == -1 || e.tick < track.firstNoteTick)
             track.firstNoteTick = e.tick;
     }
+}
+
+void journaledMove(midiTrack& track, anyEvent& e, std::int32_t delta) {
+    track.journal.push_back(journalLine('M', eventIdentity(e), e.tick));
+    e.tick = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(std::int64_t{e.tick} + delta, 0, INT32_MAX));
+    coverEvent(track, e);
+}
+
+}  // namespace
+
+void updateExtents(midiTrack& track, anyEvent& e) {
+    coverEvent(track, e);
     if (track.song != nullptr)
         track.song->setMeasurePosition(e);
 }
 
 void moveEvent(midiTrack& track, anyEvent& e, std::int32_t delta) {
-    track.journal.push_back(journalLine('M', eventIdentity(e), e.tick));
-    e.tick = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(std::int64_t{e.tick} + delta, 0, INT32_MAX));
-    updateExtents(track, e);
+    journaledMove(track, e, delta);
+    if (track.song != nullptr)
+        track.song->setMeasurePosition(e);
+}
+
+void moveEvent(midiTrack& track, anyEvent& e, std::int32_t delta, MeasureCursor& positions) {
+    journaledMove(track, e, delta);
+    positions.setMeasurePosition(e);
 }
 
 void removeEvent(midiTrack& track, anyEvent& e) {

@@ -37,13 +37,16 @@ EventLog::EventLog() : EventLog(std::chrono::system_clock::now) {}
 EventLog::EventLog(Clock clock) : clock_(std::move(clock)) {}
 
 void EventLog::noteOffNotFound(const anyEvent& note) {
-    AddLine("NOTE OFF NOT Found. Duration adjusted." + TimeStampText(note) + note.Describe());
+    std::string message = "NOTE OFF NOT Found. Duration adjusted.";
+    appendTimeStamp(message, note);
+    note.describeTo(message);
+    AddLine(std::move(message));
     if (showLog_)
         showLog_();
 }
 
-void EventLog::AddLine(const std::string& message) {
-    entries_.push_back({clock_(), message});
+void EventLog::AddLine(std::string message) {
+    entries_.push_back({clock_(), std::move(message)});
 }
 
 void EventLog::ClearLog() {

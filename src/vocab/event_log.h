@@ -28,7 +28,7 @@ class EventLog final : public LogSink {
     void noteOffNotFound(const anyEvent& note) override;
 
     /// Appends a line: the current date and time, a colon and the message.
-    void AddLine(const std::string& message);
+    void AddLine(std::string message);
     void ClearLog();
 
     /// Called after each line logged by `noteOffNotFound`, so that the owner can show the log.

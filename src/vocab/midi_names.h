@@ -24,4 +24,10 @@ std::string ProgramName(int program);
 /// or 1 (minor). Any other pair gives "Unknown Key:sf = <sharps or flats> mi = <mode>".
 std::string KeySignatureName(int sharpsOrFlats, int mode);
 
+// The same names appended to a text that is being built.
+void appendNoteName(std::string& out, int key);
+void appendControllerName(std::string& out, int controller);
+void appendProgramName(std::string& out, int program);
+void appendKeySignatureName(std::string& out, int sharpsOrFlats, int mode);
+
 }  // namespace qz
