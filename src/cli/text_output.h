@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
-#include <string>
 #include <string_view>
 
+#include "song/text_buffer.h"
 #include "vocab/text_format.h"
 
 namespace qz::cli {
@@ -14,7 +14,7 @@ namespace qz::cli {
 /// events then costs no stream call per field, and memory stays the buffer's whatever its length.
 class TextOutput {
   public:
-    explicit TextOutput(std::ostream& out) : out_(out) { text_.reserve(kFlushAt + 4096); }
+    explicit TextOutput(std::ostream& out) : out_(out) {}
     ~TextOutput() { flush(); }
     TextOutput(const TextOutput&) = delete;
     TextOutput& operator=(const TextOutput&) = delete;
@@ -24,7 +24,7 @@ class TextOutput {
         return *this;
     }
     TextOutput& operator<<(char c) {
-        text_ += c;
+        text_.append(c);
         return *this;
     }
     TextOutput& operator<<(std::int64_t v) {
@@ -36,15 +36,15 @@ class TextOutput {
     TextOutput& operator<<(std::uint16_t v) { return *this << std::int64_t{v}; }
 
     /// The text of the line being built, for appending to it directly.
-    std::string& text() { return text_; }
+    TextBuffer& text() { return text_; }
     /// Ends a line; the buffer goes to the stream when it is full.
     void endLine() {
-        text_ += '\n';
+        text_.append('\n');
         if (text_.size() >= kFlushAt)
             flush();
     }
     void flush() {
-        out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+        out_.write(text_.view().data(), static_cast<std::streamsize>(text_.size()));
         text_.clear();
     }
 
@@ -52,7 +52,7 @@ class TextOutput {
     static constexpr std::size_t kFlushAt = std::size_t{1} << 16;
 
     std::ostream& out_;
-    std::string text_;
+    TextBuffer text_;
 };
 
 }  // namespace qz::cli

@@ -29,17 +29,9 @@ anyEvent::anyEvent(std::int32_t t, std::uint8_t s)
     : tick(std::max(t, 0)), serial(nextEventSerial()), status(s) {}
 
 std::string anyEvent::Describe() const {
-    std::string out;
+    TextBuffer out;
     describeTo(out);
-    return out;
-}
-
-int channel(const anyEvent& e) { return e.status < 0xF0 ? e.status & 0x0F : -1; }
-
-int compareEvents(const anyEvent& a, const anyEvent& b) {
-    if (a.tick != b.tick) return a.tick < b.tick ? -1 : 1;
-    if (a.serial != b.serial) return a.serial < b.serial ? -1 : 1;
-    return 0;
+    return out.str();
 }
 
 NoteOnEvent::NoteOnEvent(std::int32_t t, int ch) : MIDIEvent(t, channelStatus(0x90, ch)) {}

@@ -8,6 +8,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "song/text_buffer.h"
+
 namespace qz {
 
 class ByteCursor;
@@ -53,7 +55,7 @@ public:
     std::string Describe() const;
     /// Appends the text of `Describe` to `out`: a long listing is written into one buffer instead
     /// of a string for every event.
-    virtual void describeTo(std::string& out) const = 0;
+    virtual void describeTo(TextBuffer& out) const = 0;
     virtual bool isEndOfTrack() const { return false; }
     virtual int kind() const { return kAnyEvent; }
 
@@ -69,10 +71,18 @@ public:
 };
 
 /// Channel number 0-15 of a channel message, -1 for system and meta events.
-int channel(const anyEvent& e);
+inline int channel(const anyEvent& e) {
+    return e.status < 0xF0 ? e.status & 0x0F : -1;
+}
 
 /// The one time order of events: by tick, then by creation serial. Returns -1, 0 or 1.
-int compareEvents(const anyEvent& a, const anyEvent& b);
+inline int compareEvents(const anyEvent& a, const anyEvent& b) {
+    if (a.tick != b.tick)
+        return a.tick < b.tick ? -1 : 1;
+    if (a.serial != b.serial)
+        return a.serial < b.serial ? -1 : 1;
+    return 0;
+}
 /// Strict weak order form of `compareEvents` for the standard algorithms.
 inline bool eventLess(const anyEvent* a, const anyEvent* b) { return compareEvents(*a, *b) < 0; }
 
@@ -81,7 +91,7 @@ public:
     MIDIEvent(std::int32_t tick, std::uint8_t status) : anyEvent(tick, status) {}
     void readBody(ByteCursor&) override {}
     void writeBody(ByteSink&) const override {}
-    void describeTo(std::string& out) const override;
+    void describeTo(TextBuffer& out) const override;
     int kind() const override { return kMidiEvent; }
 };
 
@@ -90,7 +100,7 @@ public:
     NoteOnEvent(std::int32_t tick, int channel);
     void readBody(ByteCursor& p) override;
     void writeBody(ByteSink& out) const override;
-    void describeTo(std::string& out) const override;
+    void describeTo(TextBuffer& out) const override;
     int kind() const override { return velocity == 0 ? kNoteOff : kNoteOn; }
 
     int getKey() const { return key; }
@@ -110,7 +120,7 @@ class NoteOffEvent : public NoteOnEvent {
 public:
     NoteOffEvent(std::int32_t tick, int channel);
     void readBody(ByteCursor& p) override;
-    void describeTo(std::string& out) const override;
+    void describeTo(TextBuffer& out) const override;
     int kind() const override { return kNoteOff; }
 };
 
@@ -119,7 +129,7 @@ class PolyAfterEvent : public NoteOnEvent {
 public:
     PolyAfterEvent(std::int32_t tick, int channel);
     void readBody(ByteCursor& p) override;
-    void describeTo(std::string& out) const override;
+    void describeTo(TextBuffer& out) const override;
     int kind() const override { return kPolyAfter; }
 };
 
@@ -128,7 +138,7 @@ public:
     ControlChangeEvent(std::int32_t tick, int channel);
     void readBody(ByteCursor& p) override;
     void writeBody(ByteSink& out) const override;
-    void describeTo(std::string& out) const override;
+    void describeTo(TextBuffer& out) const override;
     int kind() const override { return kControlChange; }
     void setController(int c);  // clamped to 0..127
     void setValue(int v);       // clamped to 0..127
@@ -142,7 +152,7 @@ public:
     ProgramChangeEvent(std::int32_t tick, int channel);
     void readBody(ByteCursor& p) override;
     void writeBody(ByteSink& out) const override;
-    void describeTo(std::string& out) const override;
+    void describeTo(TextBuffer& out) const override;
     int kind() const override { return kProgramChange; }
     void setProgram(int p) { program = static_cast<std::uint8_t>(p); }  // not clamped
 
@@ -154,7 +164,7 @@ public:
     ChannelAfterTouchEvent(std::int32_t tick, int channel);
     void readBody(ByteCursor& p) override;
     void writeBody(ByteSink& out) const override;
-    void describeTo(std::string& out) const override;
+    void describeTo(TextBuffer& out) const override;
     int kind() const override { return kChannelAfterTouch; }
 
     std::uint8_t pressure = 0;
@@ -165,7 +175,7 @@ public:
     PitchBendEvent(std::int32_t tick, int channel);
     void readBody(ByteCursor& p) override;
     void writeBody(ByteSink& out) const override;
-    void describeTo(std::string& out) const override;
+    void describeTo(TextBuffer& out) const override;
     int kind() const override { return kPitchBend; }
     /// Bend relative to the centre, -8192 to 8191 for valid data.
     int signedBend() const { return bend - 8192; }
@@ -178,7 +188,7 @@ public:
     metaEvent(std::int32_t tick, std::uint8_t metaType);
     void readBody(ByteCursor& p) override;
     void writeBody(ByteSink& out) const override;
-    void describeTo(std::string& out) const override;
+    void describeTo(TextBuffer& out) const override;
     int kind() const override { return kMeta; }
     /// The data as text: characters for copyright and track names, decimal bytes otherwise.
     virtual std::string text() const;
@@ -199,62 +209,62 @@ protected:
 class seqNumEvent : public metaEvent {
 public:
     explicit seqNumEvent(std::int32_t tick) : metaEvent(tick, 0x00) {}
-    void describeTo(std::string& out) const override;
+    void describeTo(TextBuffer& out) const override;
 };
 class textEvent : public metaEvent {
 public:
     explicit textEvent(std::int32_t tick) : metaEvent(tick, 0x01) {}
-    void describeTo(std::string& out) const override;
+    void describeTo(TextBuffer& out) const override;
 };
 class copyrightEvent : public metaEvent {
 public:
     explicit copyrightEvent(std::int32_t tick) : metaEvent(tick, 0x02) {}
-    void describeTo(std::string& out) const override;
+    void describeTo(TextBuffer& out) const override;
     int kind() const override { return kCopyright; }
     std::string text() const override { return dataAsCharacters(); }
 };
 class trackNameEvent : public metaEvent {
 public:
     explicit trackNameEvent(std::int32_t tick) : metaEvent(tick, 0x03) {}
-    void describeTo(std::string& out) const override;
+    void describeTo(TextBuffer& out) const override;
     int kind() const override { return kTrackName; }
     std::string text() const override { return dataAsCharacters(); }
 };
 class instNameEvent : public metaEvent {
 public:
     explicit instNameEvent(std::int32_t tick) : metaEvent(tick, 0x04) {}
-    void describeTo(std::string& out) const override;
+    void describeTo(TextBuffer& out) const override;
 };
 class lyricEvent : public metaEvent {
 public:
     explicit lyricEvent(std::int32_t tick) : metaEvent(tick, 0x05) {}
-    void describeTo(std::string& out) const override;
+    void describeTo(TextBuffer& out) const override;
 };
 class MarkerEvent : public metaEvent {
 public:
     explicit MarkerEvent(std::int32_t tick) : metaEvent(tick, 0x06) {}
-    void describeTo(std::string& out) const override;
+    void describeTo(TextBuffer& out) const override;
 };
 class queuePointEvent : public metaEvent {
 public:
     explicit queuePointEvent(std::int32_t tick) : metaEvent(tick, 0x07) {}
-    void describeTo(std::string& out) const override;
+    void describeTo(TextBuffer& out) const override;
 };
 class trackEndEvent : public metaEvent {
 public:
     explicit trackEndEvent(std::int32_t tick) : metaEvent(tick, 0x2F) {}
-    void describeTo(std::string& out) const override;
+    void describeTo(TextBuffer& out) const override;
     bool isEndOfTrack() const override { return true; }
 };
 class SMPTEOffsetEvent : public metaEvent {
 public:
     explicit SMPTEOffsetEvent(std::int32_t tick) : metaEvent(tick, 0x54) {}
-    void describeTo(std::string& out) const override;
+    void describeTo(TextBuffer& out) const override;
 };
 class timeBeatEvent : public metaEvent {
 public:
     explicit timeBeatEvent(std::int32_t tick) : metaEvent(tick, 0x58) {}
-    void describeTo(std::string& out) const override;
+    void describeTo(TextBuffer& out) const override;
     int kind() const override { return kTimeSignature; }
     /// Beats per measure; 0 when the event holds no data (callers treat 0 as no signature).
     int numerator() const;
@@ -265,7 +275,7 @@ public:
 class keyEvent : public metaEvent {
 public:
     explicit keyEvent(std::int32_t tick) : metaEvent(tick, 0x59) {}
-    void describeTo(std::string& out) const override;
+    void describeTo(TextBuffer& out) const override;
 };
 class TempoEvent : public metaEvent {
 public:
@@ -273,7 +283,7 @@ public:
     TempoEvent(std::int32_t tick, std::int32_t microsecondsPerQuarter);
     /// Used by the reader, which fills the data itself.
     explicit TempoEvent(std::int32_t tick) : metaEvent(tick, 0x51) {}
-    void describeTo(std::string& out) const override;
+    void describeTo(TextBuffer& out) const override;
     int kind() const override { return kTempo; }
     /// Microseconds per quarter note; 500000 when there are no data or they read as 0.
     std::int32_t tempo() const;
@@ -285,7 +295,7 @@ public:
     sysexEvent(std::int32_t tick, std::uint8_t status, std::int32_t index);
     void readBody(ByteCursor& p) override;
     void writeBody(ByteSink& out) const override;
-    void describeTo(std::string& out) const override;
+    void describeTo(TextBuffer& out) const override;
     int kind() const override { return kSysex; }
 
     /// First byte after the status, or -1 when there are none.

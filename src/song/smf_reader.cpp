@@ -1,9 +1,11 @@
 #include "song/smf_reader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "song/note_pairing.h"
@@ -336,14 +338,27 @@ namespace {
     throw MidiReadError("Cannot open file \"" + path + "\". " + std::strerror(error) + ".");
 }
 
-/// The whole file in one read; a folder or a read error fails naming the file.
+/// The whole file in one read; a folder or a read error fails naming the file. The buffer is
+/// sized from the file's size where it has one, so a large file is not copied as it grows.
 std::vector<std::uint8_t> readWholeFile(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) failToOpen(path, errno);
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t block[1 << 16];
-    std::size_t n = 0;
-    while ((n = std::fread(block, 1, sizeof block, file)) > 0) bytes.insert(bytes.end(), block, block + n);
+    struct stat info {};
+    std::size_t expected = std::size_t{1} << 16;
+    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        expected = static_cast<std::size_t>(info.st_size) + 1;  // one more to see the end at once
+    }
+    std::vector<std::uint8_t> bytes(expected);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const std::size_t n = std::fread(bytes.data() + used, 1, bytes.size() - used, file);
+        if (n == 0)
+            break;
+        used += n;
+    }
+    bytes.resize(used);
     const bool failed = std::ferror(file) != 0;
     const int error = errno;
     std::fclose(file);

@@ -146,18 +146,32 @@ void midiSong::setMeasurePosition(anyEvent& e) const {
 }
 
 MeasurePosition MeasureCursor::at(std::int32_t t) {
-    if (t < last_) {
+    if (t < from_ || t >= until_)
+        moveTo(t);
+    return song_.positionOf(t, measuresPassed_, meter_);
+}
+
+void MeasureCursor::moveTo(std::int32_t t) {
+    if (t < from_) {
         measuresPassed_ = 0;
         signaturesPassed_ = 0;
     }
-    last_ = t;
-    measuresPassed_ = countNotGreater(song_.measureStarts, t, measuresPassed_);
-    signaturesPassed_ = song_.timeSignatures.passedBy(t, signaturesPassed_);
-    if (signaturesPassed_ != meterOf_) {
-        meter_ = song_.meterOf(signaturesPassed_);
-        meterOf_ = signaturesPassed_;
+    const std::vector<std::int32_t>& starts = song_.measureStarts;
+    const TimeSignatureList& signatures = song_.timeSignatures;
+    measuresPassed_ = countNotGreater(starts, t, measuresPassed_);
+    signaturesPassed_ = signatures.passedBy(t, signaturesPassed_);
+    meter_ = song_.meterOf(signaturesPassed_);
+    from_ = INT64_MIN;
+    until_ = INT64_MAX;
+    if (measuresPassed_ > 0)
+        from_ = starts[measuresPassed_ - 1];
+    if (measuresPassed_ < starts.size())
+        until_ = starts[measuresPassed_];
+    if (signaturesPassed_ > 0)
+        from_ = std::max<std::int64_t>(from_, signatures.runningMaxTick(signaturesPassed_ - 1));
+    if (signaturesPassed_ < signatures.size()) {
+        until_ = std::min<std::int64_t>(until_, signatures.runningMaxTick(signaturesPassed_));
     }
-    return song_.positionOf(t, measuresPassed_, meter_);
 }
 
 void MeasureCursor::setMeasurePosition(anyEvent& e) {

@@ -43,6 +43,8 @@ public:
     /// How many entries the walk of `lastAtOrBefore` passes for t (the last of them is its
     /// answer), found from `from` on when t is at least the tick `from` was found for.
     std::size_t passedBy(std::int32_t t, std::size_t from = 0) const;
+    /// The largest tick among the entries 0 to i.
+    std::int32_t runningMaxTick(std::size_t i) const { return runningMaxTick_[i]; }
 
   private:
     std::vector<timeBeatEvent*> events_;
@@ -62,12 +64,16 @@ class MeasureCursor {
     void setMeasurePosition(anyEvent& e);
 
   private:
+    void moveTo(std::int32_t t);
+
     const midiSong& song_;
-    std::int32_t last_ = INT32_MIN;
+    // The ticks from `from_` up to `until_` share the counts below and so the meter; a tick
+    // outside moves the cursor. Empty until the first tick.
+    std::int64_t from_ = 1;
+    std::int64_t until_ = 0;
     std::size_t measuresPassed_ = 0;
     std::size_t signaturesPassed_ = 0;
     MeterAt meter_{};
-    std::size_t meterOf_ = SIZE_MAX;  // the count of signatures passed that `meter_` belongs to
 };
 
 /// The one song of the file in use: its tracks and the file's header values.

@@ -22,7 +22,8 @@ void midiTrack::setMeasurePosition(anyEvent& e) const {
 
 int midiTrack::insertEvent(anyEvent* e, bool sorted, bool journaled) {
     setMeasurePosition(*e);
-    if (journaled) journal.push_back("+," + std::to_string(eventIdentity(*e)));
+    if (journaled)
+        journal.add('+', eventIdentity(*e));
     if (e->kind() == kNoteOn) {
         const auto* note = static_cast<const NoteOnEvent*>(e);
         const std::int64_t end = std::int64_t{e->tick} + note->duration;

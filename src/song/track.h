@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "song/events.h"
+#include "song/track_journal.h"
 
 namespace qz {
 
@@ -57,7 +58,7 @@ public:
     midiSong* song;  // not owned
     bool resolved = true;
     std::int32_t firstNoteTick = -1;
-    std::vector<std::string> journal;
+    TrackJournal journal;
 
     // Statistics and role, filled by track classification, in this order.
     std::int32_t maxKey = 0;

@@ -35,69 +35,69 @@ std::uint32_t bigEndianData(const metaEvent& e) {
     return value;
 }
 
-void appendBetweenBrackets(std::string& out, std::string_view label, const metaEvent& e) {
+void appendBetweenBrackets(TextBuffer& out, std::string_view label, const metaEvent& e) {
     out.append(label);
-    out += '<';
+    out.append('<');
     out.append(storedCharacters(e));
-    out += '>';
+    out.append('>');
 }
 
-void appendChannelPrefix(std::string& out, const MIDIEvent& e) {
+void appendChannelPrefix(TextBuffer& out, const MIDIEvent& e) {
     out.append("Chn = ");
     appendDecimal(out, (e.status & 0x0F) + 1, 2, 2);
-    out += ' ';
+    out.append(' ');
 }
 
 /// "<label>%3d <label2>%3d " as the key and velocity of the note classes print them.
-void appendKeyAndVelocity(std::string& out, std::string_view label, const NoteOnEvent& e) {
+void appendKeyAndVelocity(TextBuffer& out, std::string_view label, const NoteOnEvent& e) {
     out.append(label);
     appendDecimal(out, e.key, 3);
     out.append(" Vel = ");
     appendDecimal(out, e.velocity, 3);
-    out += ' ';
+    out.append(' ');
 }
 
 }  // namespace
 
 std::string TimeStampText(const anyEvent& e) {
-    std::string out;
+    TextBuffer out;
     appendTimeStamp(out, e);
-    return out;
+    return out.str();
 }
 
-void appendTimeStamp(std::string& out, const anyEvent& e) {
+void appendTimeStamp(TextBuffer& out, const anyEvent& e) {
     // Widened so that a position at the very end of the integer range still prints.
     appendDecimal(out, e.measure + 1LL, 3, 3);
-    out += ':';
+    out.append(':');
     appendDecimal(out, e.beat + 1LL, 2, 2);
-    out += ':';
+    out.append(':');
     appendDecimal(out, e.beatTick, 3, 3);
-    out += ' ';
+    out.append(' ');
 }
 
 std::string ChannelPrefix(const MIDIEvent& e) {
-    std::string out;
+    TextBuffer out;
     appendChannelPrefix(out, e);
-    return out;
+    return out.str();
 }
 
-void MIDIEvent::describeTo(std::string& out) const {
+void MIDIEvent::describeTo(TextBuffer& out) const {
     appendChannelPrefix(out, *this);
 }
 
-void NoteOnEvent::describeTo(std::string& out) const {
+void NoteOnEvent::describeTo(TextBuffer& out) const {
     appendChannelPrefix(out, *this);
     if (velocity == 0) {
         out.append("Note OFF(Vel = 0):Key ");
         appendDecimal(out, key, 3, 3);
-        out += '[';
+        out.append('[');
         appendNoteName(out, key);
-        out += ']';
+        out.append(']');
         return;
     }
     out.append("Note ON:Key ");
     appendDecimal(out, key, 3, 3);
-    out += '[';
+    out.append('[');
     appendNoteName(out, key);
     out.append("] Vel = ");
     appendDecimal(out, velocity, 3, 3);
@@ -105,107 +105,107 @@ void NoteOnEvent::describeTo(std::string& out) const {
     appendDecimal(out, duration, 4, 4);
 }
 
-void NoteOffEvent::describeTo(std::string& out) const {
+void NoteOffEvent::describeTo(TextBuffer& out) const {
     appendChannelPrefix(out, *this);
     appendKeyAndVelocity(out, "Note OFF:Key ", *this);
 }
 
-void PolyAfterEvent::describeTo(std::string& out) const {
+void PolyAfterEvent::describeTo(TextBuffer& out) const {
     appendChannelPrefix(out, *this);
     appendKeyAndVelocity(out, "Poly Aft:Key ", *this);
 }
 
-void ControlChangeEvent::describeTo(std::string& out) const {
+void ControlChangeEvent::describeTo(TextBuffer& out) const {
     appendChannelPrefix(out, *this);
     out.append("Ctrl Chg:Data ");
     appendDecimal(out, value, 3);
-    out += ' ';
+    out.append(' ');
     appendControllerName(out, controller);
 }
 
-void ProgramChangeEvent::describeTo(std::string& out) const {
+void ProgramChangeEvent::describeTo(TextBuffer& out) const {
     appendChannelPrefix(out, *this);
     out.append("Prog Chg:Prog No ");
     appendDecimal(out, program, 3);
-    out += ' ';
+    out.append(' ');
     appendProgramName(out, program);
 }
 
-void ChannelAfterTouchEvent::describeTo(std::string& out) const {
+void ChannelAfterTouchEvent::describeTo(TextBuffer& out) const {
     appendChannelPrefix(out, *this);
     out.append("Chnl Aft:Value ");
     appendDecimal(out, pressure, 3);
-    out += ' ';
+    out.append(' ');
 }
 
-void PitchBendEvent::describeTo(std::string& out) const {
+void PitchBendEvent::describeTo(TextBuffer& out) const {
     appendChannelPrefix(out, *this);
     out.append("PitchBend:Value ");
     appendDecimal(out, signedBend(), 5);
-    out += ' ';
+    out.append(' ');
 }
 
-void metaEvent::describeTo(std::string& out) const {
+void metaEvent::describeTo(TextBuffer& out) const {
     appendTimeStamp(out, *this);
     out.append("Meta Event:Type =");
     appendHex(out, metaType, 2);
-    out += ' ';
+    out.append(' ');
     appendHexDump(out, storedData(*this));
 }
 
-void seqNumEvent::describeTo(std::string& out) const {
+void seqNumEvent::describeTo(TextBuffer& out) const {
     out.append("Sequence Number =");
     appendDecimal(out, bigEndianData(*this), 5);
-    out += ' ';
+    out.append(' ');
 }
 
-void textEvent::describeTo(std::string& out) const {
+void textEvent::describeTo(TextBuffer& out) const {
     appendBetweenBrackets(out, "Text:", *this);
 }
 
-void copyrightEvent::describeTo(std::string& out) const {
+void copyrightEvent::describeTo(TextBuffer& out) const {
     appendBetweenBrackets(out, "Copyright:", *this);
 }
 
-void trackNameEvent::describeTo(std::string& out) const {
+void trackNameEvent::describeTo(TextBuffer& out) const {
     out.append(storedCharacters(*this));
 }
 
-void instNameEvent::describeTo(std::string& out) const {
+void instNameEvent::describeTo(TextBuffer& out) const {
     appendBetweenBrackets(out, "Inst Name:", *this);
 }
 
-void lyricEvent::describeTo(std::string& out) const {
+void lyricEvent::describeTo(TextBuffer& out) const {
     appendBetweenBrackets(out, "Lyrics:", *this);
 }
 
-void MarkerEvent::describeTo(std::string& out) const {
+void MarkerEvent::describeTo(TextBuffer& out) const {
     appendBetweenBrackets(out, "Marker:", *this);
 }
 
-void queuePointEvent::describeTo(std::string& out) const {
+void queuePointEvent::describeTo(TextBuffer& out) const {
     appendBetweenBrackets(out, "Queue Point:", *this);
 }
 
-void trackEndEvent::describeTo(std::string& out) const {
+void trackEndEvent::describeTo(TextBuffer& out) const {
     out.append("Track end: ");
 }
 
-void SMPTEOffsetEvent::describeTo(std::string& out) const {
+void SMPTEOffsetEvent::describeTo(TextBuffer& out) const {
     // The fifth byte, fractional frames, is left out: whole frames are precise enough for a log.
     const char* labels[] = {"SMPTE Offset hr:", " mn:", " sec:", " frm:"};
     for (std::size_t i = 0; i < 4; ++i) {
         out.append(labels[i]);
         appendDecimal(out, dataByte(*this, i), 3);
     }
-    out += ' ';
+    out.append(' ');
 }
 
-void timeBeatEvent::describeTo(std::string& out) const {
+void timeBeatEvent::describeTo(TextBuffer& out) const {
     const std::uint32_t beatNote = 1u << (dataByte(*this, 1) % 32);
     out.append("Time: ");
     appendDecimal(out, dataByte(*this, 0));
-    out += '/';
+    out.append('/');
     appendDecimal(out, beatNote);
     out.append(" p3 = ");
     appendDecimal(out, dataByte(*this, 2));
@@ -213,18 +213,18 @@ void timeBeatEvent::describeTo(std::string& out) const {
     appendDecimal(out, dataByte(*this, 3));
 }
 
-void keyEvent::describeTo(std::string& out) const {
+void keyEvent::describeTo(TextBuffer& out) const {
     const auto sharpsOrFlats = static_cast<std::int8_t>(dataByte(*this, 0));
     appendKeySignatureName(out, sharpsOrFlats, dataByte(*this, 1));
 }
 
-void TempoEvent::describeTo(std::string& out) const {
+void TempoEvent::describeTo(TextBuffer& out) const {
     out.append("Tempo = ");
     appendDecimal(out, bigEndianData(*this), 4);
     out.append(" usec/beat");
 }
 
-void sysexEvent::describeTo(std::string& out) const {
+void sysexEvent::describeTo(TextBuffer& out) const {
     out.append("Sysex:Length ");
     appendDecimal(out, static_cast<std::int64_t>(bytes.size()), 5);
     out.append(" = ");

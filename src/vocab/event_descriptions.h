@@ -13,7 +13,7 @@ namespace qz {
 /// blank ("001:01:000 "). Reads the position stored in the event.
 std::string TimeStampText(const anyEvent& e);
 /// Appends the text of `TimeStampText` to `out`.
-void appendTimeStamp(std::string& out, const anyEvent& e);
+void appendTimeStamp(TextBuffer& out, const anyEvent& e);
 
 /// "Chn = 01 " to "Chn = 16 " for a channel message.
 std::string ChannelPrefix(const MIDIEvent& e);

@@ -37,10 +37,11 @@ EventLog::EventLog() : EventLog(std::chrono::system_clock::now) {}
 EventLog::EventLog(Clock clock) : clock_(std::move(clock)) {}
 
 void EventLog::noteOffNotFound(const anyEvent& note) {
-    std::string message = "NOTE OFF NOT Found. Duration adjusted.";
+    TextBuffer message;
+    message.append("NOTE OFF NOT Found. Duration adjusted.");
     appendTimeStamp(message, note);
     note.describeTo(message);
-    AddLine(std::move(message));
+    AddLine(message.str());
     if (showLog_)
         showLog_();
 }

@@ -207,7 +207,7 @@ bool isDataByte(int n) {
 
 }  // namespace
 
-void appendNoteName(std::string& out, int key) {
+void appendNoteName(TextBuffer& out, int key) {
     if (!isDataByte(key)) {
         appendDecimal(out, key, 4);
         return;
@@ -215,15 +215,19 @@ void appendNoteName(std::string& out, int key) {
     const std::string_view pitch = kPitchClasses[static_cast<std::size_t>(key % 12)];
     const int octave = key / 12 - 1;
     if (octave >= 0) {
-        out += ' ';
-        out.append(pitch);
-        appendDecimal(out, octave);
+        // A data byte's octave is one digit, so the name is always four characters.
+        char* p = out.room(4);
+        p[0] = ' ';
+        p[1] = pitch[0];
+        p[2] = pitch[1];
+        p[3] = static_cast<char>('0' + octave);
+        out.commit(4);
         return;
     }
     // "-1" takes two characters, so the sign moves into the blank before the letter; a natural
     // note keeps that blank and drops the one after the letter.
     if (pitch[1] == ' ') {
-        out += ' ';
+        out.append(' ');
         out.append(pitch.substr(0, 1));
     } else {
         out.append(pitch);
@@ -231,7 +235,7 @@ void appendNoteName(std::string& out, int key) {
     out.append("-1");
 }
 
-void appendControllerName(std::string& out, int controller) {
+void appendControllerName(TextBuffer& out, int controller) {
     const auto named =
         std::find_if(kControllerNames.begin(), kControllerNames.end(),
                      [controller](const NamedController& c) { return c.number == controller; });
@@ -242,7 +246,7 @@ void appendControllerName(std::string& out, int controller) {
     out.append(named->name);
 }
 
-void appendProgramName(std::string& out, int program) {
+void appendProgramName(TextBuffer& out, int program) {
     if (!isDataByte(program)) {
         appendDecimal(out, program);
         return;
@@ -250,7 +254,7 @@ void appendProgramName(std::string& out, int program) {
     out.append(kProgramNames[static_cast<std::size_t>(program)]);
 }
 
-void appendKeySignatureName(std::string& out, int sharpsOrFlats, int mode) {
+void appendKeySignatureName(TextBuffer& out, int sharpsOrFlats, int mode) {
     if (sharpsOrFlats < -7 || sharpsOrFlats > 7 || (mode != 0 && mode != 1)) {
         out.append("Unknown Key:sf = ");
         appendDecimal(out, sharpsOrFlats);
@@ -262,27 +266,27 @@ void appendKeySignatureName(std::string& out, int sharpsOrFlats, int mode) {
 }
 
 std::string NoteName(int key) {
-    std::string out;
+    TextBuffer out;
     appendNoteName(out, key);
-    return out;
+    return out.str();
 }
 
 std::string ControllerName(int controller) {
-    std::string out;
+    TextBuffer out;
     appendControllerName(out, controller);
-    return out;
+    return out.str();
 }
 
 std::string ProgramName(int program) {
-    std::string out;
+    TextBuffer out;
     appendProgramName(out, program);
-    return out;
+    return out.str();
 }
 
 std::string KeySignatureName(int sharpsOrFlats, int mode) {
-    std::string out;
+    TextBuffer out;
     appendKeySignatureName(out, sharpsOrFlats, mode);
-    return out;
+    return out.str();
 }
 
 }  // namespace qz

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "song/text_buffer.h"
+
 namespace qz {
 
 // Names for the numbers of MIDI messages, as the event descriptions print them. The tables are
@@ -25,9 +27,9 @@ std::string ProgramName(int program);
 std::string KeySignatureName(int sharpsOrFlats, int mode);
 
 // The same names appended to a text that is being built.
-void appendNoteName(std::string& out, int key);
-void appendControllerName(std::string& out, int controller);
-void appendProgramName(std::string& out, int program);
-void appendKeySignatureName(std::string& out, int sharpsOrFlats, int mode);
+void appendNoteName(TextBuffer& out, int key);
+void appendControllerName(TextBuffer& out, int controller);
+void appendProgramName(TextBuffer& out, int program);
+void appendKeySignatureName(TextBuffer& out, int sharpsOrFlats, int mode);
 
 }  // namespace qz

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "song/text_buffer.h"
+
 namespace qz {
 
 /// printf-style formatting into a string. The log texts print hexadecimal in upper case, so
@@ -19,10 +21,10 @@ std::string hexDump(std::span<const std::uint8_t> bytes);
 
 /// "%<width>.<precision>d": at least `precision` digits (zeros in front), a minus sign before
 /// them, then blanks in front up to `width` characters.
-void appendDecimal(std::string& out, std::int64_t value, int width = 0, int precision = 1);
+void appendDecimal(TextBuffer& out, std::int64_t value, int width = 0, int precision = 1);
 /// "%<width>X", or "%0<width>X" when `pad` is '0'.
-void appendHex(std::string& out, std::uint32_t value, int width, char pad = ' ');
+void appendHex(TextBuffer& out, std::uint32_t value, int width, char pad = ' ');
 /// As `hexDump`.
-void appendHexDump(std::string& out, std::span<const std::uint8_t> bytes);
+void appendHexDump(TextBuffer& out, std::span<const std::uint8_t> bytes);
 
 }  // namespace qz
