@@ -19,19 +19,22 @@ class midiTrack;
 /// note-off ends lasts until the first later all-sound-off or all-notes-off (controller 120 or 123)
 /// of its channel; failing that it is reported to the song's log and lasts until one tick before
 /// the next note of its key (at least one tick) or until the track's end.
+///
+/// Notes are known by their list index in the track, where they must be by the time a note-off or
+/// `finish` comes to them.
 class NotePairing {
   public:
     NotePairing();
 
-    /// A sounding note at list index `position`.
-    void noteOn(NoteOnEvent& note, int position);
-    /// A note-off of `key` on `channel` (0-15) at `tick`; true when it ended a waiting note.
-    bool noteOff(int channel, int key, std::int32_t tick);
+    /// A sounding note of `key` on `channel` (0-15) at list index `position`.
+    void noteOn(int channel, int key, int position);
+    /// A note-off at `tick`: ends the oldest waiting note of its channel and key, if any.
+    void noteOff(midiTrack& track, int channel, int key, std::int32_t tick);
     /// A control change 120 or 123 on `channel` at list index `position`.
     void soundOff(int channel, std::int32_t tick, int position);
     /// Ends the notes still waiting, in list order, as described above, with the track's `endTick`
     /// and its song's measure table and log; then the pairing is empty for the next track.
-    void finish(const midiTrack& track);
+    void finish(midiTrack& track);
 
   private:
     // A key is a data byte as read, so a damaged file can hold keys up to 255.
@@ -39,7 +42,6 @@ class NotePairing {
     static constexpr int kSlots = 16 * kKeys;
 
     struct Waiting {
-        NoteOnEvent* note;
         int position;
         int next;  // the next waiting note of the slot, -1 at the end
     };
@@ -49,7 +51,7 @@ class NotePairing {
     };
 
     static int slotOf(int channel, int key) { return (channel & 0x0F) * kKeys + (key & 0xFF); }
-    void endUnpaired(const midiTrack& track, const Waiting& w);
+    void endUnpaired(midiTrack& track, const Waiting& w);
     void clear();
 
     std::vector<Waiting> waiting_;

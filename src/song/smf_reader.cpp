@@ -90,7 +90,7 @@ std::unique_ptr<anyEvent> readChannelEvent(midiTrack& track, std::uint8_t status
         case 0x80: {
             const std::uint8_t key = p.byte();
             p.byte();  // the release velocity
-            pairing.noteOff(ch, key, t);
+            pairing.noteOff(track, ch, key, t);
             return nullptr;
         }
         case 0x90: {
@@ -99,13 +99,13 @@ std::unique_ptr<anyEvent> readChannelEvent(midiTrack& track, std::uint8_t status
             if (track.firstNoteTick == -1)
                 track.firstNoteTick = t;
             if (velocity == 0) {
-                pairing.noteOff(ch, key, t);
+                pairing.noteOff(track, ch, key, t);
                 return nullptr;
             }
             std::unique_ptr<NoteOnEvent> note(pool.make<NoteOnEvent>(t, ch));
             note->key = key;
             note->velocity = velocity;
-            pairing.noteOn(*note, track.count());
+            pairing.noteOn(ch, key, track.count());
             return note;
         }
         case 0xA0: {

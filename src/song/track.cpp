@@ -64,10 +64,11 @@ void midiTrack::resolveDurations() {
         if (e == nullptr) continue;
         switch (e->kind()) {
             case kNoteOn:
-                pairing->noteOn(static_cast<NoteOnEvent&>(*e), i);
+                pairing->noteOn(channel(*e), static_cast<const NoteOnEvent&>(*e).key, i);
                 break;
             case kNoteOff:
-                pairing->noteOff(channel(*e), static_cast<const NoteOnEvent&>(*e).key, e->tick);
+                pairing->noteOff(*this, channel(*e), static_cast<const NoteOnEvent&>(*e).key,
+                                 e->tick);
                 break;
             case kControlChange:
                 if (isSoundOff(*e))
