@@ -28,7 +28,7 @@ class PooledEvent final : public Event {
     static void operator delete(void* p, std::size_t size) noexcept;
 };
 
-/// Bump allocation from blocks that grow up to a megabyte. Every event made here must have been
+/// Bump allocation from blocks that grow up to 256 KiB. Every event made here must have been
 /// deleted before the pool releases its blocks (the song clears its tracks first).
 class EventPool {
   public:
@@ -53,7 +53,7 @@ class EventPool {
     // Events hold nothing wider than a pointer; a coarser step would round a 40-byte note up.
     static constexpr std::size_t kAlignment = alignof(void*);
     static constexpr std::size_t kFirstBlock = std::size_t{16} << 10;
-    static constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
+    static constexpr std::size_t kLargestBlock = std::size_t{256} << 10;
 
     void* allocate(std::size_t size) {
         size = (size + kAlignment - 1) & ~(kAlignment - 1);

@@ -53,11 +53,33 @@ std::size_t systemMessageDataLength(std::uint8_t status) {
     }
 }
 
-std::int32_t recognisedResetFlag(const midiSong& song, const sysexEvent& e) {
-    if (e.sameBytes(song.gmSystemOn)) return kResetGm;
-    if (e.sameBytes(song.gsReset)) return kResetGs;
-    if (e.sameBytes(song.xgSystemOn)) return kResetXg;
+/// The reset flag of a system exclusive message whose bytes (after the status) are a reset
+/// message the song recognises; 0 for any other.
+std::int32_t recognisedResetFlag(const midiSong& song, std::span<const std::uint8_t> bytes) {
+    if (std::ranges::equal(bytes, song.gmSystemOn.bytes))
+        return kResetGm;
+    if (std::ranges::equal(bytes, song.gsReset.bytes))
+        return kResetGs;
+    if (std::ranges::equal(bytes, song.xgSystemOn.bytes))
+        return kResetXg;
     return 0;
+}
+
+/// The bytes of a system exclusive message as its `readBody` would take them from `p`; `p` moves
+/// past them.
+std::span<const std::uint8_t> sysexBody(ByteCursor& p) {
+    const std::int32_t n = readVarLen(p);
+    if (n <= 0)
+        return {};
+    return p.take(static_cast<std::size_t>(n));
+}
+
+/// Steps over the data of a meta event as its `readBody` would read them.
+void skipMetaBody(ByteCursor& p) {
+    p.byte();  // the type
+    const std::int32_t length = readVarLen(p);
+    if (length > 0)
+        p.take(static_cast<std::size_t>(length));
 }
 
 void noteCopyright(midiSong& song, copyrightEvent* e) {
@@ -170,14 +192,25 @@ void readTrackInto(midiTrack& track, ByteCursor& p, ReadState& state) {
             if (!e)
                 continue;
         } else if (status == 0xF0 || status == 0xF7) {
-            std::unique_ptr<sysexEvent> sysex(
-                song.eventPool.make<sysexEvent>(t, status, sysexCount++));
-            sysex->readBody(p);
-            if (const std::int32_t flag = recognisedResetFlag(song, *sysex)) {
+            // A reset message is only noted, so it is recognised before an event is made of it:
+            // an event made and destroyed would leave its place in the pool unused.
+            const std::int32_t index = sysexCount++;
+            ByteCursor body = p;
+            if (const std::int32_t flag = recognisedResetFlag(song, sysexBody(body))) {
+                p = body;
                 song.resetFlags |= flag;
                 continue;
             }
+            std::unique_ptr<sysexEvent> sysex(song.eventPool.make<sysexEvent>(t, status, index));
+            sysex->readBody(p);
             e = std::move(sysex);
+        } else if (status == 0xFF && p.peek() == 0x2F) {
+            // The end of the track is not kept, so no event is made of it.
+            skipMetaBody(p);
+            track.endTick = t;
+            state.pairing.finish(track);
+            track.resolved = true;
+            return;
         } else if (status == 0xFF) {
             std::unique_ptr<metaEvent> meta(newMetaEvent(song.eventPool, t, p.peek()));
             meta->readBody(p);
@@ -195,12 +228,6 @@ void readTrackInto(midiTrack& track, ByteCursor& p, ReadState& state) {
             continue;
         }
 
-        if (e->isEndOfTrack()) {
-            track.endTick = t;
-            state.pairing.finish(track);
-            track.resolved = true;
-            return;
-        }
         if (tempoChange && &track != song.firstTrack) {
             e->sourceTrack = 0;
             state.moves.add(std::move(e));

@@ -11,8 +11,8 @@ namespace qz {
 
 midiTrack::midiTrack(midiSong* owner, std::int32_t trackNumber, const std::string& trackName)
     : song(owner),
-      name(trackName.empty() ? "Track" + std::to_string(trackNumber) : trackName),
-      number(trackNumber) {}
+      number(trackNumber),
+      name(trackName.empty() ? "Track" + std::to_string(trackNumber) : trackName) {}
 
 void midiTrack::pack() { std::erase(events, nullptr); }
 

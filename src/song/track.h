@@ -72,15 +72,15 @@ public:
     std::int32_t melodyScore = 0;
     std::int32_t sameTickCount = 0;
     std::int32_t averageVelocity = 0;
+    std::int32_t number;  // beside the statistics, where it takes no padding
 
     trackEndEvent endEvent{0};  // written at the end of the track chunk
     std::vector<std::string> scratch;
     /// Events taken out by a journaled removal; a song track owns them, the play list only refers.
     std::vector<anyEvent*> removedEvents;
     std::string name;
-    std::int32_t number;
 
-private:
+  private:
     void setMeasurePosition(anyEvent& e) const;
 };
 

@@ -114,22 +114,24 @@ void TrackJournal::push_back(std::string_view line) {
 }
 
 void TrackJournal::addText(Line parsed, std::string_view line) {
-    texts_.push_back({std::string(line), parsed.value});
+    if (!texts_)
+        texts_ = std::make_unique<std::vector<KeptText>>();
+    texts_->push_back({std::string(line), parsed.value});
     parsed.keptAsText = true;
-    parsed.value = static_cast<std::int32_t>(texts_.size() - 1);
+    parsed.value = static_cast<std::int32_t>(texts_->size() - 1);
     append(parsed);
 }
 
 TrackJournal::Line TrackJournal::lastLine() const {
     Line line = at(size_ - 1);
     if (line.keptAsText)
-        line.value = texts_[static_cast<std::size_t>(line.value)].value;
+        line.value = (*texts_)[static_cast<std::size_t>(line.value)].value;
     return line;
 }
 
 void TrackJournal::pop_back() {
     if (at(size_ - 1).keptAsText)
-        texts_.pop_back();
+        texts_->pop_back();
     --size_;
     // A block emptied by roll-back goes, unless it is the one the next line would need.
     if (blocks_.size() > placeOf(size_).first + 1)
@@ -139,14 +141,14 @@ void TrackJournal::pop_back() {
 void TrackJournal::clear() {
     blocks_.clear();
     size_ = 0;
-    texts_.clear();
+    texts_.reset();
 }
 
 std::string TrackJournal::text(std::size_t i) const {
     if (i >= size_)
         throw std::out_of_range("no such journal line");
     const Line& line = at(i);
-    return line.keptAsText ? texts_[static_cast<std::size_t>(line.value)].text : fieldText(line);
+    return line.keptAsText ? (*texts_)[static_cast<std::size_t>(line.value)].text : fieldText(line);
 }
 
 std::vector<std::string> TrackJournal::lines() const {

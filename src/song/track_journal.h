@@ -68,7 +68,8 @@ class TrackJournal {
         std::string text;
         std::int32_t value;  // the line's own `value`, whose place holds the index of this entry
     };
-    std::vector<KeptText> texts_;  // in the order of the lines kept as text
+    // In the order of the lines kept as text; made with the first, as most tracks have none.
+    std::unique_ptr<std::vector<KeptText>> texts_;
 };
 
 }  // namespace qz
