@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -199,6 +200,43 @@ void BM_ReadAdversarialMegabyte(benchmark::State& state) {
     state.counters["peak MB"] = static_cast<double>(peak) / 1e6;
 }
 BENCHMARK(BM_ReadAdversarialMegabyte)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+/// A jukebox evening: one song object loads every corpus file and the large song in turn, round
+/// after round, as the jukebox loads each entry into the player's song. What the song holds after
+/// the first round and after the last must be the same: nothing of an earlier song stays behind.
+void BM_LoadCorpusInTurn(benchmark::State& state) {
+    std::vector<Bytes> files;
+    for (const auto& entry : std::filesystem::directory_iterator(QZ_CORPUS_DIR)) {
+        const auto extension = entry.path().extension();
+        if (extension == ".mid" || extension == ".kar") files.push_back(fileBytes(entry.path().filename().string()));
+    }
+    files.push_back(qz::bench::largeSong());
+    auto& heap = qz::bench::allocations();
+    constexpr int kRounds = 5;
+    std::size_t afterFirst = 0;
+    std::size_t afterLast = 0;
+    for (auto _ : state) {
+        qz::midiSong song;
+        const std::size_t before = heap.inUse;
+        for (int round = 0; round < kRounds; ++round) {
+            for (const Bytes& file : files) {
+                try {
+                    qz::loadFromMemory(song, file, "jukebox.mid");
+                } catch (const qz::MidiReadError&) {
+                    // Damaged files of the corpus fail, as they do in the jukebox.
+                }
+            }
+            if (round == 0) afterFirst = heap.inUse - before;
+        }
+        afterLast = heap.inUse - before;
+        benchmark::DoNotOptimize(song.lastTick);
+    }
+    state.counters["songs/s"] = benchmark::Counter(static_cast<double>(files.size() * kRounds) * state.iterations(),
+                                                   benchmark::Counter::kIsRate);
+    state.counters["held kB after 1 round"] = static_cast<double>(afterFirst) / 1e3;
+    state.counters["held kB after 5 rounds"] = static_cast<double>(afterLast) / 1e3;
+}
+BENCHMARK(BM_LoadCorpusInTurn)->Unit(benchmark::kMillisecond);
 
 void BM_WriteMillionEvents(benchmark::State& state) {
     qz::midiSong song;

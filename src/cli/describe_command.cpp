@@ -46,8 +46,8 @@ int describeCommand(const Args& args, std::ostream& out) {
         load(song, args.file());
         TextOutput text(out);
         printSong(song, text);
-        for (const std::string& message : log.messages()) {
-            text << "log " << message;
+        for (std::size_t i = 0; i < log.size(); ++i) {
+            text << "log " << log.message(i);
             text.endLine();
         }
         for (int i = 0; i < song.trackListCount(); ++i) printTrack(i, *song.track(i), text);

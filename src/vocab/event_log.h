@@ -38,6 +38,10 @@ class EventLog final : public LogSink {
     std::vector<std::string> lines() const;
     /// The messages alone, without date, time and colon.
     std::vector<std::string> messages() const;
+    /// How many lines there are, and the message of line i, for going through a long log without
+    /// copying it.
+    std::size_t size() const { return entries_.size(); }
+    const std::string& message(std::size_t i) const { return entries_.at(i).message; }
 
   private:
     // The time is kept and worded only when the lines are shown: a file with many repaired notes
