@@ -115,10 +115,6 @@ void undoLine(midiTrack& track, const TrackJournal::Line& line, SlotIndex& slots
     }
 }
 
-}  // namespace
-
-namespace {
-
 /// The extents of `updateExtents`, without the measure position.
 void coverEvent(midiTrack& track, anyEvent& e) {
     if (e.tick < 0)

@@ -80,7 +80,7 @@ public:
     std::vector<anyEvent*> removedEvents;
     std::string name;
 
-  private:
+private:
     void setMeasurePosition(anyEvent& e) const;
 };
 
