@@ -2,13 +2,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "bench/allocation_counter.h"
+#include "bench/large_song.h"
 #include "song/smf_reader.h"
-#include "vocab/event_log.h"
 #include "support/smf_bytes.h"
+#include "vocab/event_descriptions.h"
+#include "vocab/event_log.h"
 
 namespace {
 
@@ -42,27 +46,35 @@ std::size_t eventCount(const qz::midiSong& song) {
     return n;
 }
 
-void readBytes(benchmark::State& state, const Bytes& file, std::size_t eventsInFile) {
+/// Reads and pairs the file again and again. "events/s" counts the events of the file (note-offs
+/// included) read and paired per second, or the events the song keeps when the file's count is not
+/// given; the peak of the heap while reading is given per event the song keeps (note-offs become
+/// durations) and per event of the file.
+void readBytes(benchmark::State& state, const Bytes& file,
+               std::optional<std::size_t> eventsInFile) {
     auto& heap = qz::bench::allocations();
-    std::size_t peakPerEvent = 0;
+    std::size_t peak = 0;
+    std::size_t kept = 1;
     for (auto _ : state) {
         qz::midiSong song;
         const std::size_t before = heap.inUse;
         heap.resetPeak();
         qz::loadFromMemory(song, file, "bench.mid");
-        peakPerEvent = (heap.peak - before) / std::max<std::size_t>(eventCount(song), 1);
+        peak = heap.peak - before;
+        kept = std::max<std::size_t>(eventCount(song), 1);
         benchmark::DoNotOptimize(song.lastTick);
     }
-    state.counters["events/s"] = benchmark::Counter(static_cast<double>(eventsInFile) * state.iterations(),
-                                                    benchmark::Counter::kIsRate);
-    state.counters["peak bytes/event"] = static_cast<double>(peakPerEvent);
+    state.counters["events/s"] =
+        benchmark::Counter(static_cast<double>(eventsInFile.value_or(kept)) * state.iterations(),
+                           benchmark::Counter::kIsRate);
+    state.counters["peak bytes/event"] = static_cast<double>(peak / kept);
+    if (eventsInFile)
+        state.counters["peak bytes/file event"] = static_cast<double>(peak / *eventsInFile);
 }
 
 void BM_ReadLargestCorpusFile(benchmark::State& state) {
-    const Bytes file = fileBytes("lp-beethoven7-1.mid");
-    qz::midiSong song;
-    qz::loadFromMemory(song, file, "count.mid");
-    readBytes(state, file, eventCount(song));
+    // Counted as the events the song keeps: the file's own count is not at hand.
+    readBytes(state, fileBytes("lp-beethoven7-1.mid"), std::nullopt);
 }
 BENCHMARK(BM_ReadLargestCorpusFile)->Unit(benchmark::kMillisecond);
 
@@ -70,6 +82,45 @@ void BM_ReadMillionEvents(benchmark::State& state) {
     readBytes(state, generatedFile(500000, true), 1000000);
 }
 BENCHMARK(BM_ReadMillionEvents)->Unit(benchmark::kMillisecond);
+
+/// The file of the users' measurements: 989,048 events in 16 tracks, 3.1 MB.
+void BM_ReadLargeSong(benchmark::State& state) {
+    readBytes(state, qz::bench::largeSong(), qz::bench::kLargeSongEvents);
+}
+BENCHMARK(BM_ReadLargeSong)->Unit(benchmark::kMillisecond);
+
+/// What `qazmir-cli describe` writes for every event, into a buffer emptied as the command hands
+/// it on: events and characters per second.
+void BM_DescribeLargeSong(benchmark::State& state) {
+    qz::midiSong song;
+    qz::loadFromMemory(song, qz::bench::largeSong(), "bench.mid");
+    qz::TextBuffer text;
+    std::size_t characters = 0;
+    for (auto _ : state) {
+        characters = 0;
+        for (const auto& t : song.tracks) {
+            for (const qz::anyEvent* e : t->events) {
+                qz::appendTimeStamp(text, *e);
+                e->describeTo(text);
+                text.append('\n');
+                if (text.size() >= 1 << 16) {
+                    characters += text.size();
+                    benchmark::DoNotOptimize(text.view().data());
+                    text.clear();
+                }
+            }
+        }
+        characters += text.size();
+        text.clear();
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["events/s"] = benchmark::Counter(
+        static_cast<double>(eventCount(song)) * iterations, benchmark::Counter::kIsRate);
+    state.counters["bytes/s"] =
+        benchmark::Counter(static_cast<double>(characters) * iterations,
+                           benchmark::Counter::kIsRate, benchmark::Counter::kIs1024);
+}
+BENCHMARK(BM_DescribeLargeSong)->Unit(benchmark::kMillisecond);
 
 void BM_ReadNoteOnsWithoutNoteOffs(benchmark::State& state) {
     readBytes(state, generatedFile(200000, false), 200000);
@@ -149,6 +200,43 @@ void BM_ReadAdversarialMegabyte(benchmark::State& state) {
     state.counters["peak MB"] = static_cast<double>(peak) / 1e6;
 }
 BENCHMARK(BM_ReadAdversarialMegabyte)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+/// A jukebox evening: one song object loads every corpus file and the large song in turn, round
+/// after round, as the jukebox loads each entry into the player's song. What the song holds after
+/// the first round and after the last must be the same: nothing of an earlier song stays behind.
+void BM_LoadCorpusInTurn(benchmark::State& state) {
+    std::vector<Bytes> files;
+    for (const auto& entry : std::filesystem::directory_iterator(QZ_CORPUS_DIR)) {
+        const auto extension = entry.path().extension();
+        if (extension == ".mid" || extension == ".kar") files.push_back(fileBytes(entry.path().filename().string()));
+    }
+    files.push_back(qz::bench::largeSong());
+    auto& heap = qz::bench::allocations();
+    constexpr int kRounds = 5;
+    std::size_t afterFirst = 0;
+    std::size_t afterLast = 0;
+    for (auto _ : state) {
+        qz::midiSong song;
+        const std::size_t before = heap.inUse;
+        for (int round = 0; round < kRounds; ++round) {
+            for (const Bytes& file : files) {
+                try {
+                    qz::loadFromMemory(song, file, "jukebox.mid");
+                } catch (const qz::MidiReadError&) {
+                    // Damaged files of the corpus fail, as they do in the jukebox.
+                }
+            }
+            if (round == 0) afterFirst = heap.inUse - before;
+        }
+        afterLast = heap.inUse - before;
+        benchmark::DoNotOptimize(song.lastTick);
+    }
+    state.counters["songs/s"] = benchmark::Counter(static_cast<double>(files.size() * kRounds) * state.iterations(),
+                                                   benchmark::Counter::kIsRate);
+    state.counters["held kB after 1 round"] = static_cast<double>(afterFirst) / 1e3;
+    state.counters["held kB after 5 rounds"] = static_cast<double>(afterLast) / 1e3;
+}
+BENCHMARK(BM_LoadCorpusInTurn)->Unit(benchmark::kMillisecond);
 
 void BM_WriteMillionEvents(benchmark::State& state) {
     qz::midiSong song;

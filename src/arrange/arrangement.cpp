@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "arrange/track_edits.h"
@@ -115,6 +116,7 @@ class Arranger {
     struct TrackWalk {
         midiTrack& track;
         TrackRole role;
+        std::optional<MeasureCursor> positions = std::nullopt;  // the notes move in time order
         bool drumMode = false;
         bool folded = false;
         int octaveShift = 0;
@@ -142,6 +144,8 @@ class Arranger {
         if (isExcludedTrack(t))
             return;
         TrackWalk walk{t, roleOf(t)};
+        if (t.song != nullptr)
+            walk.positions.emplace(*t.song);
         setBendScale(walk);
         rollBack(t);
         checkpoint(t, kArrangementCheckpoint);
@@ -191,7 +195,10 @@ class Arranger {
             walk.rememberedKey = note.key;
         }
         note.setSoundingVelocity(roleVelocity(walk.role));
-        moveEvent(walk.track, note, -songStart_);
+        if (walk.positions)
+            moveEvent(walk.track, note, -songStart_, *walk.positions);
+        else
+            moveEvent(walk.track, note, -songStart_);
         playList_.add(&note);
         entries_.push_back({&note, &walk.track});
     }

@@ -1,9 +1,6 @@
 #include "arrange/track_edits.h"
 
 #include <algorithm>
-#include <charconv>
-#include <optional>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,54 +9,6 @@
 namespace qz {
 
 namespace {
-
-/// One journal line: its letter and its decimal fields ("X,field1" or "X,field1,field2").
-std::string journalLine(char letter, std::int32_t field1) {
-    char text[16];
-    text[0] = letter;
-    text[1] = ',';
-    const auto end = std::to_chars(text + 2, text + sizeof text, field1).ptr;
-    return std::string(text, end);
-}
-
-std::string journalLine(char letter, std::int32_t field1, std::int32_t field2) {
-    std::string line = journalLine(letter, field1);
-    char text[12];
-    const auto end = std::to_chars(text, text + sizeof text, field2).ptr;
-    line += ',';
-    line.append(text, end);
-    return line;
-}
-
-struct ParsedLine {
-    char letter = 0;
-    std::optional<std::int32_t> identity;
-    std::optional<std::int32_t> value;
-};
-
-std::optional<std::int32_t> decimalField(std::string_view field) {
-    std::int32_t v = 0;
-    const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), v);
-    if (ec != std::errc() || end != field.data() + field.size())
-        return std::nullopt;
-    return v;
-}
-
-ParsedLine parseLine(std::string_view line) {
-    ParsedLine parsed;
-    if (line.empty())
-        return parsed;
-    parsed.letter = line.front();
-    const auto first = line.find(',');
-    if (first == std::string_view::npos)
-        return parsed;
-    const std::string_view rest = line.substr(first + 1);
-    const auto second = rest.find(',');
-    parsed.identity = decimalField(rest.substr(0, second));
-    if (second != std::string_view::npos)
-        parsed.value = decimalField(rest.substr(second + 1));
-    return parsed;
-}
 
 /// Where each identity sits in the track, built once per roll-back so that every journal line is
 /// found without walking the track. An insertion shifts the slots after it, so it marks the index
@@ -133,10 +82,10 @@ void restoreRemoved(midiTrack& track, std::int32_t identity, SlotIndex& slots) {
     slots.invalidate();
 }
 
-void undoLine(midiTrack& track, const ParsedLine& line, SlotIndex& slots) {
-    if (!line.identity)
+void undoLine(midiTrack& track, const TrackJournal::Line& line, SlotIndex& slots) {
+    if (!line.hasIdentity)
         return;
-    const std::int32_t id = *line.identity;
+    const std::int32_t id = line.identity;
     if (line.letter == '-') {
         restoreRemoved(track, id, slots);
         return;
@@ -153,22 +102,21 @@ void undoLine(midiTrack& track, const ParsedLine& line, SlotIndex& slots) {
         slots.forget(id);
         return;
     }
-    if (!line.value)
+    if (!line.hasValue)
         return;
     if (line.letter == 'M') {
-        e->tick = *line.value;
+        e->tick = line.value;
         updateExtents(track, *e);
     } else if (NoteOnEvent* note = asNote(e)) {
         if (line.letter == 'K')
-            note->key = static_cast<std::uint8_t>(*line.value);
+            note->key = static_cast<std::uint8_t>(line.value);
         if (line.letter == 'D')
-            note->duration = *line.value;
+            note->duration = line.value;
     }
 }
 
-}  // namespace
-
-void updateExtents(midiTrack& track, anyEvent& e) {
+/// The extents of `updateExtents`, without the measure position.
+void coverEvent(midiTrack& track, anyEvent& e) {
     if (e.tick < 0)
         e.tick = 0;
     track.endTick = std::max(track.endTick, e.tick);
@@ -179,15 +127,32 @@ void updateExtents(midiTrack& track, anyEvent& e) {
         if (track.firstNoteTick == -1 || e.tick < track.firstNoteTick)
             track.firstNoteTick = e.tick;
     }
+}
+
+void journaledMove(midiTrack& track, anyEvent& e, std::int32_t delta) {
+    track.journal.add('M', eventIdentity(e), e.tick);
+    e.tick = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(std::int64_t{e.tick} + delta, 0, INT32_MAX));
+    coverEvent(track, e);
+}
+
+}  // namespace
+
+void updateExtents(midiTrack& track, anyEvent& e) {
+    coverEvent(track, e);
     if (track.song != nullptr)
         track.song->setMeasurePosition(e);
 }
 
 void moveEvent(midiTrack& track, anyEvent& e, std::int32_t delta) {
-    track.journal.push_back(journalLine('M', eventIdentity(e), e.tick));
-    e.tick = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(std::int64_t{e.tick} + delta, 0, INT32_MAX));
-    updateExtents(track, e);
+    journaledMove(track, e, delta);
+    if (track.song != nullptr)
+        track.song->setMeasurePosition(e);
+}
+
+void moveEvent(midiTrack& track, anyEvent& e, std::int32_t delta, MeasureCursor& positions) {
+    journaledMove(track, e, delta);
+    positions.setMeasurePosition(e);
 }
 
 void removeEvent(midiTrack& track, anyEvent& e) {
@@ -201,33 +166,33 @@ void removeEventAt(midiTrack& track, int index) {
     if (slot == nullptr)
         return;
     track.removedEvents.push_back(slot);
-    track.journal.push_back(journalLine('-', eventIdentity(*slot)));
+    track.journal.add('-', eventIdentity(*slot));
     slot = nullptr;
 }
 
 void setKeyJournaled(midiTrack& track, NoteOnEvent& note, int key) {
-    track.journal.push_back(journalLine('K', eventIdentity(note), note.key));
+    track.journal.add('K', eventIdentity(note), note.key);
     note.key = static_cast<std::uint8_t>(key);
 }
 
 void setDurationJournaled(midiTrack& track, NoteOnEvent& note, std::int32_t duration) {
-    track.journal.push_back(journalLine('D', eventIdentity(note), note.duration));
+    track.journal.add('D', eventIdentity(note), note.duration);
     note.duration = duration;
 }
 
 void checkpoint(midiTrack& track, const std::string& label) {
-    track.journal.push_back("@," + label);
+    track.journal.addCheckpoint(label);
 }
 
 void rollBack(midiTrack& track) {
     SlotIndex slots(track);
     while (!track.journal.empty()) {
-        const std::string& line = track.journal.back();
-        if (!line.empty() && line.front() == '@') {
+        const TrackJournal::Line line = track.journal.lastLine();
+        if (line.letter == '@') {
             track.journal.pop_back();
             break;
         }
-        undoLine(track, parseLine(line), slots);
+        undoLine(track, line, slots);
         track.journal.pop_back();
     }
     track.pack();

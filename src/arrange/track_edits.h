@@ -15,12 +15,16 @@
 #include <cstdint>
 #include <string>
 
+#include "song/song.h"
 #include "song/track.h"
 
 namespace qz {
 
 /// Adds `delta` ticks to the event's tick (a negative result becomes 0), then updates the extents.
 void moveEvent(midiTrack& track, anyEvent& e, std::int32_t delta);
+/// As above, for moves made along a track in time order: the measure position comes from the
+/// caller's cursor for that walk instead of a search.
+void moveEvent(midiTrack& track, anyEvent& e, std::int32_t delta, MeasureCursor& positions);
 /// Takes the event out of the track into its removed-events list, leaving its slot empty. An
 /// event that is not in the track is left alone and nothing is journaled.
 void removeEvent(midiTrack& track, anyEvent& e);

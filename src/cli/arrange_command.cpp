@@ -9,6 +9,7 @@
 #include "arrange/track_roles.h"
 #include "cli/cli_options.h"
 #include "cli/commands.h"
+#include "cli/text_output.h"
 #include "song/smf_reader.h"
 
 namespace qz::cli {
@@ -48,27 +49,30 @@ std::vector<std::string> setupPass(midiTrack& playList, const SongRoles& roles, 
     return lines;
 }
 
-void printRoles(const SongRoles& roles, std::ostream& out) {
+void printRoles(const SongRoles& roles, TextOutput& out) {
     out << "roles bass=" << roles.bassTrack << " melody=" << roles.melodyTrack
-        << " busiest=" << roles.busiestTrack << '\n';
+        << " busiest=" << roles.busiestTrack;
+    out.endLine();
     out << "channelRoles";
     for (const std::int32_t r : roles.channelRoles) out << ' ' << r;
-    out << '\n';
+    out.endLine();
 }
 
-void printTrack(int index, const midiTrack& t, std::ostream& out) {
+void printTrack(int index, const midiTrack& t, TextOutput& out) {
     out << "track " << index << " role=" << t.role << " noteCount=" << t.noteCount
         << " minKey=" << t.minKey << " maxKey=" << t.maxKey << " averageKey=" << t.averageKey
         << " keyVariance=" << t.keyVariance << " averageDuration=" << t.averageDuration
         << " durationVariance=" << t.durationVariance << " melodyScore=" << t.melodyScore
         << " sameTickCount=" << t.sameTickCount << " averageVelocity=" << t.averageVelocity
-        << " program=" << t.firstProgram() << " primary=" << t.primaryChannel() << '\n';
+        << " program=" << t.firstProgram() << " primary=" << t.primaryChannel();
+    out.endLine();
 }
 
-void printNote(const anyEvent& e, std::ostream& out) {
+void printNote(const anyEvent& e, TextOutput& out) {
     const auto& note = static_cast<const NoteOnEvent&>(e);
-    out << "note " << note.tick << ' ' << channel(note) << ' ' << int{note.key} << ' '
-        << int{note.velocity} << ' ' << note.duration << ' ' << note.sourceTrack << '\n';
+    out << "note " << note.tick << ' ' << channel(note) << ' ' << std::int32_t{note.key} << ' '
+        << std::int32_t{note.velocity} << ' ' << note.duration << ' ' << note.sourceTrack;
+    out.endLine();
 }
 
 }  // namespace
@@ -98,11 +102,17 @@ int arrangeCommand(const Args& args, std::ostream& out) {
         arrange(song, playList, arrangementOptions(size, args));
     }
 
-    printRoles(roles, out);
-    for (int i = 0; i < song.trackListCount(); ++i) printTrack(i, *song.track(i), out);
-    for (const std::string& line : setup) out << line << '\n';
-    out << "tempo " << baseTempo(song, roles) << '\n';
-    for (const anyEvent* e : playList.events) printNote(*e, out);
+    TextOutput text(out);
+    printRoles(roles, text);
+    for (int i = 0; i < song.trackListCount(); ++i) printTrack(i, *song.track(i), text);
+    for (const std::string& line : setup) {
+        text << line;
+        text.endLine();
+    }
+    text << "tempo " << baseTempo(song, roles);
+    text.endLine();
+    for (const anyEvent* e : playList.events) printNote(*e, text);
+    text.flush();
     return 0;
 }
 

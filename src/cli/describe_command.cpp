@@ -1,36 +1,38 @@
-#include <cstdio>
 #include <ostream>
 
 #include "cli/commands.h"
 #include "cli/file_errors.h"
+#include "cli/text_output.h"
 #include "song/smf_reader.h"
 #include "vocab/event_descriptions.h"
 #include "vocab/event_log.h"
+#include "vocab/text_format.h"
 
 namespace qz::cli {
 
 namespace {
 
-std::string hex4(unsigned v) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", v & 0xFFFFu);
-    return text;
-}
-
-void printSong(const midiSong& song, std::ostream& out) {
+void printSong(const midiSong& song, TextOutput& out) {
     out << "song format=" << song.format << " trackCount=" << song.trackCount
         << " division=" << song.division << " resetFlags=" << song.resetFlags
         << " lastTick=" << song.lastTick << " firstNoteTick=" << song.firstNoteTick
-        << " title=" << song.title() << '\n';
+        << " title=" << song.title();
+    out.endLine();
 }
 
-void printTrack(int index, const midiTrack& t, std::ostream& out) {
-    out << "track " << index << " number=" << t.number << " name=" << t.name
-        << " channels=" << hex4(t.channels) << " endTick=" << t.endTick
-        << " firstNoteTick=" << t.firstNoteTick << " events=" << t.count() << '\n';
+void printTrack(int index, const midiTrack& t, TextOutput& out) {
+    out << "track " << index << " number=" << t.number << " name=" << t.name << " channels=";
+    appendHex(out.text(), t.channels, 4, '0');
+    out << " endTick=" << t.endTick << " firstNoteTick=" << t.firstNoteTick
+        << " events=" << t.count();
+    out.endLine();
     for (const anyEvent* e : t.events) {
-        if (e != nullptr)
-            out << "event " << e->tick << ' ' << TimeStampText(*e) << e->Describe() << '\n';
+        if (e == nullptr)
+            continue;
+        out << "event " << e->tick << ' ';
+        appendTimeStamp(out.text(), *e);
+        e->describeTo(out.text());
+        out.endLine();
     }
 }
 
@@ -42,9 +44,14 @@ int describeCommand(const Args& args, std::ostream& out) {
         EventLog log;
         song.log = &log;
         load(song, args.file());
-        printSong(song, out);
-        for (const std::string& message : log.messages()) out << "log " << message << '\n';
-        for (int i = 0; i < song.trackListCount(); ++i) printTrack(i, *song.track(i), out);
+        TextOutput text(out);
+        printSong(song, text);
+        for (std::size_t i = 0; i < log.size(); ++i) {
+            text << "log " << log.message(i);
+            text.endLine();
+        }
+        for (int i = 0; i < song.trackListCount(); ++i) printTrack(i, *song.track(i), text);
+        text.flush();
         return 0;
     });
 }

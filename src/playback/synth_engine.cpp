@@ -46,6 +46,10 @@ FluidSynth makeSynth(fluid_settings_t* settings, const std::string& soundFont) {
     // Checked first: handed a file of another kind, FluidSynth's loaders print their complaints.
     if (!fluid_is_soundfont(soundFont.c_str()))
         return nullptr;
+    // A music box plays a few presets of the General MIDI set: loading only the samples of the
+    // presets the channels select keeps the synth to a few megabytes instead of the whole
+    // SoundFont's 140, and it starts sooner.
+    fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
     FluidSynth synth{new_fluid_synth(settings)};
     if (!synth)
         return nullptr;

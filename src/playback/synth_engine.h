@@ -35,7 +35,8 @@ std::string findSoundFont(const std::vector<std::string>& candidates);
 /// messages are dropped (every failure we care about also shows in a return value).
 void silenceFluidSynthLog();
 
-/// A synth of `settings` with `soundFont` loaded; null when the synth cannot be made or the
+/// A synth of `settings` with `soundFont` loaded, holding in memory only the samples of the presets
+/// its channels select (it sets that in `settings`); null when the synth cannot be made or the
 /// SoundFont cannot be loaded.
 FluidSynth makeSynth(fluid_settings_t* settings, const std::string& soundFont);
 

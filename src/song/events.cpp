@@ -25,14 +25,13 @@ std::int32_t nextEventSerial() {
         static_cast<std::uint32_t>(eventSerialCounter.fetch_add(1, std::memory_order_relaxed)));
 }
 
-anyEvent::anyEvent(std::int32_t t, std::uint8_t s) : tick(std::max(t, 0)), status(s), serial(nextEventSerial()) {}
+anyEvent::anyEvent(std::int32_t t, std::uint8_t s)
+    : tick(std::max(t, 0)), serial(nextEventSerial()), status(s) {}
 
-int channel(const anyEvent& e) { return e.status < 0xF0 ? e.status & 0x0F : -1; }
-
-int compareEvents(const anyEvent& a, const anyEvent& b) {
-    if (a.tick != b.tick) return a.tick < b.tick ? -1 : 1;
-    if (a.serial != b.serial) return a.serial < b.serial ? -1 : 1;
-    return 0;
+std::string anyEvent::Describe() const {
+    TextBuffer out;
+    describeTo(out);
+    return out.str();
 }
 
 NoteOnEvent::NoteOnEvent(std::int32_t t, int ch) : MIDIEvent(t, channelStatus(0x90, ch)) {}
@@ -211,22 +210,9 @@ std::int32_t sysexEvent::address() const {
 }
 
 metaEvent* newMetaEvent(std::int32_t tick, std::uint8_t metaType) {
-    switch (metaType) {
-        case 0x00: return new seqNumEvent(tick);
-        case 0x01: return new textEvent(tick);
-        case 0x02: return new copyrightEvent(tick);
-        case 0x03: return new trackNameEvent(tick);
-        case 0x04: return new instNameEvent(tick);
-        case 0x05: return new lyricEvent(tick);
-        case 0x06: return new MarkerEvent(tick);
-        case 0x07: return new queuePointEvent(tick);
-        case 0x2F: return new trackEndEvent(tick);
-        case 0x51: return new TempoEvent(tick);
-        case 0x54: return new SMPTEOffsetEvent(tick);
-        case 0x58: return new timeBeatEvent(tick);
-        case 0x59: return new keyEvent(tick);
-        default: return new metaEvent(tick, metaType);
-    }
+    return makeMetaEventOfType(tick, metaType, []<class Type>(Type, auto... args) -> metaEvent* {
+        return new typename Type::type(args...);
+    });
 }
 
 std::int32_t readVarLen(ByteCursor& p) {

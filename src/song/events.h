@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
+
+#include "song/text_buffer.h"
 
 namespace qz {
 
@@ -49,24 +52,37 @@ public:
     /// Writes the data bytes (no delta time, no status byte).
     virtual void writeBody(ByteSink& out) const = 0;
     /// One-line description for the log.
-    virtual std::string Describe() const = 0;
+    std::string Describe() const;
+    /// Appends the text of `Describe` to `out`: a long listing is written into one buffer instead
+    /// of a string for every event.
+    virtual void describeTo(TextBuffer& out) const = 0;
     virtual bool isEndOfTrack() const { return false; }
     virtual int kind() const { return kAnyEvent; }
 
-    std::int32_t tick;      // ticks from the start of the song, never negative
-    std::uint8_t status;
+    // `status` comes last, so that the one-byte fields of a subclass fill the space behind it:
+    // a note takes 40 bytes instead of 48, which counts in a song of a million events.
+    std::int32_t tick;         // ticks from the start of the song, never negative
     std::int32_t measure = 0;  // counted from 0, filled by the song
     std::int32_t beat = 0;
     std::int32_t beatTick = 0;
     std::int32_t sourceTrack = 0;  // -1: owned by the work list that holds it
     std::int32_t serial;
+    std::uint8_t status;
 };
 
 /// Channel number 0-15 of a channel message, -1 for system and meta events.
-int channel(const anyEvent& e);
+inline int channel(const anyEvent& e) {
+    return e.status < 0xF0 ? e.status & 0x0F : -1;
+}
 
 /// The one time order of events: by tick, then by creation serial. Returns -1, 0 or 1.
-int compareEvents(const anyEvent& a, const anyEvent& b);
+inline int compareEvents(const anyEvent& a, const anyEvent& b) {
+    if (a.tick != b.tick)
+        return a.tick < b.tick ? -1 : 1;
+    if (a.serial != b.serial)
+        return a.serial < b.serial ? -1 : 1;
+    return 0;
+}
 /// Strict weak order form of `compareEvents` for the standard algorithms.
 inline bool eventLess(const anyEvent* a, const anyEvent* b) { return compareEvents(*a, *b) < 0; }
 
@@ -75,7 +91,7 @@ public:
     MIDIEvent(std::int32_t tick, std::uint8_t status) : anyEvent(tick, status) {}
     void readBody(ByteCursor&) override {}
     void writeBody(ByteSink&) const override {}
-    std::string Describe() const override;
+    void describeTo(TextBuffer& out) const override;
     int kind() const override { return kMidiEvent; }
 };
 
@@ -84,7 +100,7 @@ public:
     NoteOnEvent(std::int32_t tick, int channel);
     void readBody(ByteCursor& p) override;
     void writeBody(ByteSink& out) const override;
-    std::string Describe() const override;
+    void describeTo(TextBuffer& out) const override;
     int kind() const override { return velocity == 0 ? kNoteOff : kNoteOn; }
 
     int getKey() const { return key; }
@@ -104,7 +120,7 @@ class NoteOffEvent : public NoteOnEvent {
 public:
     NoteOffEvent(std::int32_t tick, int channel);
     void readBody(ByteCursor& p) override;
-    std::string Describe() const override;
+    void describeTo(TextBuffer& out) const override;
     int kind() const override { return kNoteOff; }
 };
 
@@ -113,7 +129,7 @@ class PolyAfterEvent : public NoteOnEvent {
 public:
     PolyAfterEvent(std::int32_t tick, int channel);
     void readBody(ByteCursor& p) override;
-    std::string Describe() const override;
+    void describeTo(TextBuffer& out) const override;
     int kind() const override { return kPolyAfter; }
 };
 
@@ -122,7 +138,7 @@ public:
     ControlChangeEvent(std::int32_t tick, int channel);
     void readBody(ByteCursor& p) override;
     void writeBody(ByteSink& out) const override;
-    std::string Describe() const override;
+    void describeTo(TextBuffer& out) const override;
     int kind() const override { return kControlChange; }
     void setController(int c);  // clamped to 0..127
     void setValue(int v);       // clamped to 0..127
@@ -136,7 +152,7 @@ public:
     ProgramChangeEvent(std::int32_t tick, int channel);
     void readBody(ByteCursor& p) override;
     void writeBody(ByteSink& out) const override;
-    std::string Describe() const override;
+    void describeTo(TextBuffer& out) const override;
     int kind() const override { return kProgramChange; }
     void setProgram(int p) { program = static_cast<std::uint8_t>(p); }  // not clamped
 
@@ -148,7 +164,7 @@ public:
     ChannelAfterTouchEvent(std::int32_t tick, int channel);
     void readBody(ByteCursor& p) override;
     void writeBody(ByteSink& out) const override;
-    std::string Describe() const override;
+    void describeTo(TextBuffer& out) const override;
     int kind() const override { return kChannelAfterTouch; }
 
     std::uint8_t pressure = 0;
@@ -159,7 +175,7 @@ public:
     PitchBendEvent(std::int32_t tick, int channel);
     void readBody(ByteCursor& p) override;
     void writeBody(ByteSink& out) const override;
-    std::string Describe() const override;
+    void describeTo(TextBuffer& out) const override;
     int kind() const override { return kPitchBend; }
     /// Bend relative to the centre, -8192 to 8191 for valid data.
     int signedBend() const { return bend - 8192; }
@@ -172,7 +188,7 @@ public:
     metaEvent(std::int32_t tick, std::uint8_t metaType);
     void readBody(ByteCursor& p) override;
     void writeBody(ByteSink& out) const override;
-    std::string Describe() const override;
+    void describeTo(TextBuffer& out) const override;
     int kind() const override { return kMeta; }
     /// The data as text: characters for copyright and track names, decimal bytes otherwise.
     virtual std::string text() const;
@@ -193,62 +209,62 @@ protected:
 class seqNumEvent : public metaEvent {
 public:
     explicit seqNumEvent(std::int32_t tick) : metaEvent(tick, 0x00) {}
-    std::string Describe() const override;
+    void describeTo(TextBuffer& out) const override;
 };
 class textEvent : public metaEvent {
 public:
     explicit textEvent(std::int32_t tick) : metaEvent(tick, 0x01) {}
-    std::string Describe() const override;
+    void describeTo(TextBuffer& out) const override;
 };
 class copyrightEvent : public metaEvent {
 public:
     explicit copyrightEvent(std::int32_t tick) : metaEvent(tick, 0x02) {}
-    std::string Describe() const override;
+    void describeTo(TextBuffer& out) const override;
     int kind() const override { return kCopyright; }
     std::string text() const override { return dataAsCharacters(); }
 };
 class trackNameEvent : public metaEvent {
 public:
     explicit trackNameEvent(std::int32_t tick) : metaEvent(tick, 0x03) {}
-    std::string Describe() const override;
+    void describeTo(TextBuffer& out) const override;
     int kind() const override { return kTrackName; }
     std::string text() const override { return dataAsCharacters(); }
 };
 class instNameEvent : public metaEvent {
 public:
     explicit instNameEvent(std::int32_t tick) : metaEvent(tick, 0x04) {}
-    std::string Describe() const override;
+    void describeTo(TextBuffer& out) const override;
 };
 class lyricEvent : public metaEvent {
 public:
     explicit lyricEvent(std::int32_t tick) : metaEvent(tick, 0x05) {}
-    std::string Describe() const override;
+    void describeTo(TextBuffer& out) const override;
 };
 class MarkerEvent : public metaEvent {
 public:
     explicit MarkerEvent(std::int32_t tick) : metaEvent(tick, 0x06) {}
-    std::string Describe() const override;
+    void describeTo(TextBuffer& out) const override;
 };
 class queuePointEvent : public metaEvent {
 public:
     explicit queuePointEvent(std::int32_t tick) : metaEvent(tick, 0x07) {}
-    std::string Describe() const override;
+    void describeTo(TextBuffer& out) const override;
 };
 class trackEndEvent : public metaEvent {
 public:
     explicit trackEndEvent(std::int32_t tick) : metaEvent(tick, 0x2F) {}
-    std::string Describe() const override;
+    void describeTo(TextBuffer& out) const override;
     bool isEndOfTrack() const override { return true; }
 };
 class SMPTEOffsetEvent : public metaEvent {
 public:
     explicit SMPTEOffsetEvent(std::int32_t tick) : metaEvent(tick, 0x54) {}
-    std::string Describe() const override;
+    void describeTo(TextBuffer& out) const override;
 };
 class timeBeatEvent : public metaEvent {
 public:
     explicit timeBeatEvent(std::int32_t tick) : metaEvent(tick, 0x58) {}
-    std::string Describe() const override;
+    void describeTo(TextBuffer& out) const override;
     int kind() const override { return kTimeSignature; }
     /// Beats per measure; 0 when the event holds no data (callers treat 0 as no signature).
     int numerator() const;
@@ -259,7 +275,7 @@ public:
 class keyEvent : public metaEvent {
 public:
     explicit keyEvent(std::int32_t tick) : metaEvent(tick, 0x59) {}
-    std::string Describe() const override;
+    void describeTo(TextBuffer& out) const override;
 };
 class TempoEvent : public metaEvent {
 public:
@@ -267,7 +283,7 @@ public:
     TempoEvent(std::int32_t tick, std::int32_t microsecondsPerQuarter);
     /// Used by the reader, which fills the data itself.
     explicit TempoEvent(std::int32_t tick) : metaEvent(tick, 0x51) {}
-    std::string Describe() const override;
+    void describeTo(TextBuffer& out) const override;
     int kind() const override { return kTempo; }
     /// Microseconds per quarter note; 500000 when there are no data or they read as 0.
     std::int32_t tempo() const;
@@ -279,7 +295,7 @@ public:
     sysexEvent(std::int32_t tick, std::uint8_t status, std::int32_t index);
     void readBody(ByteCursor& p) override;
     void writeBody(ByteSink& out) const override;
-    std::string Describe() const override;
+    void describeTo(TextBuffer& out) const override;
     int kind() const override { return kSysex; }
 
     /// First byte after the status, or -1 when there are none.
@@ -295,6 +311,42 @@ public:
 
 /// Creates the meta event class for a meta type (a plain `metaEvent` for types without one).
 metaEvent* newMetaEvent(std::int32_t tick, std::uint8_t metaType);
+
+/// Calls `make(std::type_identity<Class>{}, tick)` with the meta event class of the type, or
+/// `make(std::type_identity<metaEvent>{}, tick, metaType)` for a type without a class of its own.
+template <class Make>
+metaEvent* makeMetaEventOfType(std::int32_t tick, std::uint8_t metaType, Make make) {
+    switch (metaType) {
+        case 0x00:
+            return make(std::type_identity<seqNumEvent>{}, tick);
+        case 0x01:
+            return make(std::type_identity<textEvent>{}, tick);
+        case 0x02:
+            return make(std::type_identity<copyrightEvent>{}, tick);
+        case 0x03:
+            return make(std::type_identity<trackNameEvent>{}, tick);
+        case 0x04:
+            return make(std::type_identity<instNameEvent>{}, tick);
+        case 0x05:
+            return make(std::type_identity<lyricEvent>{}, tick);
+        case 0x06:
+            return make(std::type_identity<MarkerEvent>{}, tick);
+        case 0x07:
+            return make(std::type_identity<queuePointEvent>{}, tick);
+        case 0x2F:
+            return make(std::type_identity<trackEndEvent>{}, tick);
+        case 0x51:
+            return make(std::type_identity<TempoEvent>{}, tick);
+        case 0x54:
+            return make(std::type_identity<SMPTEOffsetEvent>{}, tick);
+        case 0x58:
+            return make(std::type_identity<timeBeatEvent>{}, tick);
+        case 0x59:
+            return make(std::type_identity<keyEvent>{}, tick);
+        default:
+            return make(std::type_identity<metaEvent>{}, tick, metaType);
+    }
+}
 
 /// Reads a variable-length quantity of any number of bytes; the value wraps to 32 bits.
 std::int32_t readVarLen(ByteCursor& p);

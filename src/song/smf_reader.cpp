@@ -1,10 +1,14 @@
 #include "song/smf_reader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+
+#include "song/note_pairing.h"
 
 namespace qz {
 
@@ -39,19 +43,6 @@ private:
     std::vector<std::unique_ptr<anyEvent>> moved_;
 };
 
-std::unique_ptr<anyEvent> newChannelEvent(std::uint8_t status, std::int32_t tick) {
-    const int ch = status & 0x0F;
-    switch (status & 0xF0) {
-        case 0x80: return std::make_unique<NoteOffEvent>(tick, ch);
-        case 0x90: return std::make_unique<NoteOnEvent>(tick, ch);
-        case 0xA0: return std::make_unique<PolyAfterEvent>(tick, ch);
-        case 0xB0: return std::make_unique<ControlChangeEvent>(tick, ch);
-        case 0xC0: return std::make_unique<ProgramChangeEvent>(tick, ch);
-        case 0xD0: return std::make_unique<ChannelAfterTouchEvent>(tick, ch);
-        default: return std::make_unique<PitchBendEvent>(tick, ch);
-    }
-}
-
 /// Data bytes that follow a system common or real-time status inside a track. Such bytes have no
 /// place in a file; skipping them with their data keeps the rest of the track readable.
 std::size_t systemMessageDataLength(std::uint8_t status) {
@@ -62,11 +53,33 @@ std::size_t systemMessageDataLength(std::uint8_t status) {
     }
 }
 
-std::int32_t recognisedResetFlag(const midiSong& song, const sysexEvent& e) {
-    if (e.sameBytes(song.gmSystemOn)) return kResetGm;
-    if (e.sameBytes(song.gsReset)) return kResetGs;
-    if (e.sameBytes(song.xgSystemOn)) return kResetXg;
+/// The reset flag of a system exclusive message whose bytes (after the status) are a reset
+/// message the song recognises; 0 for any other.
+std::int32_t recognisedResetFlag(const midiSong& song, std::span<const std::uint8_t> bytes) {
+    if (std::ranges::equal(bytes, song.gmSystemOn.bytes))
+        return kResetGm;
+    if (std::ranges::equal(bytes, song.gsReset.bytes))
+        return kResetGs;
+    if (std::ranges::equal(bytes, song.xgSystemOn.bytes))
+        return kResetXg;
     return 0;
+}
+
+/// The bytes of a system exclusive message as its `readBody` would take them from `p`; `p` moves
+/// past them.
+std::span<const std::uint8_t> sysexBody(ByteCursor& p) {
+    const std::int32_t n = readVarLen(p);
+    if (n <= 0)
+        return {};
+    return p.take(static_cast<std::size_t>(n));
+}
+
+/// Steps over the data of a meta event as its `readBody` would read them.
+void skipMetaBody(ByteCursor& p) {
+    p.byte();  // the type
+    const std::int32_t length = readVarLen(p);
+    if (length > 0)
+        p.take(static_cast<std::size_t>(length));
 }
 
 void noteCopyright(midiSong& song, copyrightEvent* e) {
@@ -74,12 +87,82 @@ void noteCopyright(midiSong& song, copyrightEvent* e) {
         song.copyrightNotice = e;
     } else {
         // Appended in place: a file of many copyright lines must not copy the notice each time.
-        song.copyrightNotice->appendText(" " + e->text());
+        std::string addition(1, ' ');
+        addition += e->text();
+        song.copyrightNotice->appendText(addition);
     }
 }
 
-/// Reads one chunk; tempo changes for the first track are handed to `moves`.
-void readTrackInto(midiTrack& track, ByteCursor& p, TempoMoves& moves) {
+/// What reading keeps from one chunk to the next: tempo changes on their way to the first track,
+/// and the note pairing, whose slots are set up once and left empty after each chunk.
+struct ReadState {
+    TempoMoves moves;
+    NotePairing pairing;
+};
+
+/// The channel events: made in the song's pool, except the note-offs, which only end their notes
+/// (pairing at once is what resolving the chunk's durations at its end would do to them).
+/// Returns the event to add, or null when there is none.
+std::unique_ptr<anyEvent> readChannelEvent(midiTrack& track, std::uint8_t status, std::int32_t t,
+                                           ByteCursor& p, NotePairing& pairing) {
+    EventPool& pool = track.song->eventPool;
+    const int ch = status & 0x0F;
+    track.channels |= static_cast<std::uint16_t>(1u << ch);
+    switch (status & 0xF0) {
+        case 0x80: {
+            const std::uint8_t key = p.byte();
+            p.byte();  // the release velocity
+            pairing.noteOff(track, ch, key, t);
+            return nullptr;
+        }
+        case 0x90: {
+            const std::uint8_t key = p.byte();
+            const std::uint8_t velocity = p.byte();
+            if (track.firstNoteTick == -1)
+                track.firstNoteTick = t;
+            if (velocity == 0) {
+                pairing.noteOff(track, ch, key, t);
+                return nullptr;
+            }
+            std::unique_ptr<NoteOnEvent> note(pool.make<NoteOnEvent>(t, ch));
+            note->key = key;
+            note->velocity = velocity;
+            pairing.noteOn(ch, key, track.count());
+            return note;
+        }
+        case 0xA0: {
+            std::unique_ptr<anyEvent> e(pool.make<PolyAfterEvent>(t, ch));
+            e->readBody(p);
+            return e;
+        }
+        case 0xB0: {
+            std::unique_ptr<ControlChangeEvent> e(pool.make<ControlChangeEvent>(t, ch));
+            e->controller = p.byte();
+            e->value = p.byte();
+            if (e->controller == 120 || e->controller == 123)
+                pairing.soundOff(ch, t, track.count());
+            return e;
+        }
+        case 0xC0: {
+            std::unique_ptr<anyEvent> e(pool.make<ProgramChangeEvent>(t, ch));
+            e->readBody(p);
+            return e;
+        }
+        case 0xD0: {
+            std::unique_ptr<anyEvent> e(pool.make<ChannelAfterTouchEvent>(t, ch));
+            e->readBody(p);
+            return e;
+        }
+        default: {
+            std::unique_ptr<anyEvent> e(pool.make<PitchBendEvent>(t, ch));
+            e->readBody(p);
+            return e;
+        }
+    }
+}
+
+/// Reads one chunk; tempo changes for the first track are handed to `state.moves`.
+void readTrackInto(midiTrack& track, ByteCursor& p, ReadState& state) {
     midiSong& song = *track.song;
     if (p.remaining() < 8 || std::memcmp(p.position(), "MTrk", 4) != 0) throw MidiReadError(kMessageNoTrack);
     p.take(8);  // tag and length: the events themselves say where the chunk ends
@@ -105,20 +188,31 @@ void readTrackInto(midiTrack& track, ByteCursor& p, TempoMoves& moves) {
         std::unique_ptr<anyEvent> e;
         bool tempoChange = false;
         if (status < 0xF0) {
-            e = newChannelEvent(status, t);
-            e->readBody(p);
-            track.channels |= static_cast<std::uint16_t>(1u << (status & 0x0F));
-            if ((status & 0xF0) == 0x90 && track.firstNoteTick == -1) track.firstNoteTick = t;
+            e = readChannelEvent(track, status, t, p, state.pairing);
+            if (!e)
+                continue;
         } else if (status == 0xF0 || status == 0xF7) {
-            auto sysex = std::make_unique<sysexEvent>(t, status, sysexCount++);
-            sysex->readBody(p);
-            if (const std::int32_t flag = recognisedResetFlag(song, *sysex)) {
+            // A reset message is only noted, so it is recognised before an event is made of it:
+            // an event made and destroyed would leave its place in the pool unused.
+            const std::int32_t index = sysexCount++;
+            ByteCursor body = p;
+            if (const std::int32_t flag = recognisedResetFlag(song, sysexBody(body))) {
+                p = body;
                 song.resetFlags |= flag;
                 continue;
             }
+            std::unique_ptr<sysexEvent> sysex(song.eventPool.make<sysexEvent>(t, status, index));
+            sysex->readBody(p);
             e = std::move(sysex);
+        } else if (status == 0xFF && p.peek() == 0x2F) {
+            // The end of the track is not kept, so no event is made of it.
+            skipMetaBody(p);
+            track.endTick = t;
+            state.pairing.finish(track);
+            track.resolved = true;
+            return;
         } else if (status == 0xFF) {
-            std::unique_ptr<metaEvent> meta(newMetaEvent(t, p.peek()));
+            std::unique_ptr<metaEvent> meta(newMetaEvent(song.eventPool, t, p.peek()));
             meta->readBody(p);
             switch (meta->metaType) {
                 case 0x02: noteCopyright(song, static_cast<copyrightEvent*>(meta.get())); break;
@@ -134,15 +228,9 @@ void readTrackInto(midiTrack& track, ByteCursor& p, TempoMoves& moves) {
             continue;
         }
 
-        if (e->isEndOfTrack()) {
-            track.endTick = t;
-            track.resolved = false;
-            track.resolveDurations();
-            return;
-        }
         if (tempoChange && &track != song.firstTrack) {
             e->sourceTrack = 0;
-            moves.add(std::move(e));
+            state.moves.add(std::move(e));
         } else {
             e->sourceTrack = track.number;
             track.add(e.release());
@@ -150,12 +238,15 @@ void readTrackInto(midiTrack& track, ByteCursor& p, TempoMoves& moves) {
     }
 }
 
-/// Every event learns its measure, beat and tick within the beat.
+/// Every event learns its measure, beat and tick within the beat; a track read is in time order,
+/// so one walk along the measure table serves it.
 void setMeasurePositions(midiSong& song, int trackLimit) {
     const int n = std::min(trackLimit, song.trackListCount());
     for (int i = 0; i < n; ++i) {
+        MeasureCursor cursor(song);
         for (anyEvent* e : song.track(i)->events) {
-            if (e != nullptr) song.setMeasurePosition(*e);
+            if (e != nullptr)
+                cursor.setMeasurePosition(*e);
         }
     }
 }
@@ -207,11 +298,11 @@ void emptyAfterFailure(midiSong& song) {
 }
 
 /// Reads a track and adds it to the song, merging its extents into the song's.
-void readAndAppendTrack(midiSong& song, std::int32_t number, ByteCursor& p, TempoMoves& moves) {
+void readAndAppendTrack(midiSong& song, std::int32_t number, ByteCursor& p, ReadState& state) {
     auto track = std::make_unique<midiTrack>(&song, number);
     if (number == 0 || song.tracks.empty()) song.firstTrack = track.get();
     try {
-        readTrackInto(*track, p, moves);
+        readTrackInto(*track, p, state);
     } catch (...) {
         track->deleteAllEvents();
         if (song.firstTrack == track.get()) song.firstTrack = nullptr;
@@ -224,8 +315,9 @@ void readAndAppendTrack(midiSong& song, std::int32_t number, ByteCursor& p, Temp
     song.tracks.push_back(std::move(track));
 }
 
-void finishReading(midiSong& song, TempoMoves& moves) {
-    if (song.firstTrack != nullptr) moves.mergeInto(*song.firstTrack);
+void finishReading(midiSong& song, ReadState& state) {
+    if (song.firstTrack != nullptr)
+        state.moves.mergeInto(*song.firstTrack);
     song.buildMeasureTable();
     setMeasurePositions(song, song.trackCount);
     if (song.format == 0 && !song.tracks.empty()) splitByChannel(song);
@@ -244,10 +336,10 @@ void readHeader(midiSong& song, ByteCursor& p) {
 }
 
 void readTrack(midiTrack& track, ByteCursor& p) {
-    TempoMoves moves;
-    readTrackInto(track, p, moves);
+    const auto state = std::make_unique<ReadState>();
+    readTrackInto(track, p, *state);
     if (track.song->firstTrack != nullptr && track.song->firstTrack != &track) {
-        moves.mergeInto(*track.song->firstTrack);
+        state->moves.mergeInto(*track.song->firstTrack);
     }
 }
 
@@ -257,9 +349,9 @@ void loadFromMemory(midiSong& song, std::span<const std::uint8_t> file, const st
         ByteCursor p(file);
         readHeader(song, p);
         song.resetFlags = 0;
-        TempoMoves moves;
-        for (std::int32_t i = 0; i < song.trackCount; ++i) readAndAppendTrack(song, i, p, moves);
-        finishReading(song, moves);
+        const auto state = std::make_unique<ReadState>();
+        for (std::int32_t i = 0; i < song.trackCount; ++i) readAndAppendTrack(song, i, p, *state);
+        finishReading(song, *state);
         song.path = path;
     } catch (...) {
         emptyAfterFailure(song);
@@ -273,14 +365,27 @@ namespace {
     throw MidiReadError("Cannot open file \"" + path + "\". " + std::strerror(error) + ".");
 }
 
-/// The whole file in one read; a folder or a read error fails naming the file.
+/// The whole file in one read; a folder or a read error fails naming the file. The buffer is
+/// sized from the file's size where it has one, so a large file is not copied as it grows.
 std::vector<std::uint8_t> readWholeFile(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) failToOpen(path, errno);
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t block[1 << 16];
-    std::size_t n = 0;
-    while ((n = std::fread(block, 1, sizeof block, file)) > 0) bytes.insert(bytes.end(), block, block + n);
+    struct stat info {};
+    std::size_t expected = std::size_t{1} << 16;
+    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        expected = static_cast<std::size_t>(info.st_size) + 1;  // one more to see the end at once
+    }
+    std::vector<std::uint8_t> bytes(expected);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const std::size_t n = std::fread(bytes.data() + used, 1, bytes.size() - used, file);
+        if (n == 0)
+            break;
+        used += n;
+    }
+    bytes.resize(used);
     const bool failed = std::ferror(file) != 0;
     const int error = errno;
     std::fclose(file);
@@ -296,9 +401,9 @@ void loadTrackChunk(midiSong& song, std::span<const std::uint8_t> chunk) {
     try {
         resetForReading(song);
         ByteCursor p(chunk);
-        TempoMoves moves;
-        readAndAppendTrack(song, song.trackListCount(), p, moves);
-        finishReading(song, moves);
+        const auto state = std::make_unique<ReadState>();
+        readAndAppendTrack(song, song.trackListCount(), p, *state);
+        finishReading(song, *state);
     } catch (...) {
         emptyAfterFailure(song);
         throw;

@@ -27,12 +27,32 @@ void TimeSignatureList::clear() {
     runningMaxTick_.clear();
 }
 
-timeBeatEvent* TimeSignatureList::lastAtOrBefore(std::int32_t t) const {
+namespace {
+
+/// How many entries of the sorted list are not greater than t, counting on from `from`, which
+/// must not pass t. Nearby answers are stepped to, far ones searched for.
+std::size_t countNotGreater(const std::vector<std::int32_t>& sorted, std::int32_t t,
+                            std::size_t from) {
+    constexpr std::size_t kSteps = 8;
+    for (std::size_t step = 0; step < kSteps; ++step, ++from) {
+        if (from == sorted.size() || sorted[from] > t)
+            return from;
+    }
+    const auto begin = sorted.begin() + static_cast<std::ptrdiff_t>(from);
+    return static_cast<std::size_t>(std::upper_bound(begin, sorted.end(), t) - sorted.begin());
+}
+
+}  // namespace
+
+std::size_t TimeSignatureList::passedBy(std::int32_t t, std::size_t from) const {
     // Walking the list stops at the first entry later than t, i.e. at the first place where the
     // running maximum exceeds t.
-    const auto stop = std::upper_bound(runningMaxTick_.begin(), runningMaxTick_.end(), t);
-    const auto passed = stop - runningMaxTick_.begin();
-    return passed == 0 ? nullptr : events_[static_cast<std::size_t>(passed - 1)];
+    return countNotGreater(runningMaxTick_, t, from);
+}
+
+timeBeatEvent* TimeSignatureList::lastAtOrBefore(std::int32_t t) const {
+    const std::size_t passed = passedBy(t);
+    return passed == 0 ? nullptr : events_[passed - 1];
 }
 
 std::int64_t TimeSignatureList::nextChangeAfter(std::int64_t t) const {
@@ -56,17 +76,23 @@ void midiSong::clearTracks() {
     }
     tracks.clear();
     firstTrack = nullptr;
+    eventPool.release();
+}
+
+MeterAt midiSong::meterOf(std::size_t signaturesPassed) const {
+    MeterAt m{4, division};
+    if (signaturesPassed == 0)
+        return m;
+    const timeBeatEvent* ts = timeSignatures[signaturesPassed - 1];
+    if (ts->numerator() > 0 && ts->denominator() > 0) {
+        m.beatsPerMeasure = ts->numerator();
+        m.ticksPerBeat = division * 4 / ts->denominator();
+    }
+    return m;
 }
 
 MeterAt midiSong::timeSignatureAt(std::int32_t t) const {
-    MeterAt m{4, division};
-    if (const timeBeatEvent* ts = timeSignatures.lastAtOrBefore(t)) {
-        if (ts->numerator() > 0 && ts->denominator() > 0) {
-            m.beatsPerMeasure = ts->numerator();
-            m.ticksPerBeat = division * 4 / ts->denominator();
-        }
-    }
-    return m;
+    return meterOf(timeSignatures.passedBy(t));
 }
 
 void midiSong::buildMeasureTable() {
@@ -89,9 +115,12 @@ void midiSong::buildMeasureTable() {
 }
 
 MeasurePosition midiSong::tickToMeasure(std::int32_t t) const {
-    const auto passed = std::upper_bound(measureStarts.begin(), measureStarts.end(), t) - measureStarts.begin();
-    const auto i = static_cast<std::int32_t>(passed - 1);
-    const MeterAt m = timeSignatureAt(t);
+    return positionOf(t, countNotGreater(measureStarts, t, 0), timeSignatureAt(t));
+}
+
+MeasurePosition midiSong::positionOf(std::int32_t t, std::size_t measuresPassed,
+                                     const MeterAt& m) const {
+    const auto i = static_cast<std::int32_t>(measuresPassed) - 1;
     // A beat of no ticks cannot divide; such a song counts its time in single ticks.
     const std::int32_t q = std::max<std::int32_t>(m.ticksPerBeat, 1);
     if (i >= 0) {
@@ -102,11 +131,51 @@ MeasurePosition midiSong::tickToMeasure(std::int32_t t) const {
             t % q};
 }
 
-void midiSong::setMeasurePosition(anyEvent& e) const {
-    const MeasurePosition m = tickToMeasure(e.tick);
+namespace {
+
+void storePosition(anyEvent& e, const MeasurePosition& m) {
     e.measure = m.measure;
     e.beat = m.beat;
     e.beatTick = m.beatTick;
+}
+
+}  // namespace
+
+void midiSong::setMeasurePosition(anyEvent& e) const {
+    storePosition(e, tickToMeasure(e.tick));
+}
+
+MeasurePosition MeasureCursor::at(std::int32_t t) {
+    if (t < from_ || t >= until_)
+        moveTo(t);
+    return song_.positionOf(t, measuresPassed_, meter_);
+}
+
+void MeasureCursor::moveTo(std::int32_t t) {
+    if (t < from_) {
+        measuresPassed_ = 0;
+        signaturesPassed_ = 0;
+    }
+    const std::vector<std::int32_t>& starts = song_.measureStarts;
+    const TimeSignatureList& signatures = song_.timeSignatures;
+    measuresPassed_ = countNotGreater(starts, t, measuresPassed_);
+    signaturesPassed_ = signatures.passedBy(t, signaturesPassed_);
+    meter_ = song_.meterOf(signaturesPassed_);
+    from_ = INT64_MIN;
+    until_ = INT64_MAX;
+    if (measuresPassed_ > 0)
+        from_ = starts[measuresPassed_ - 1];
+    if (measuresPassed_ < starts.size())
+        until_ = starts[measuresPassed_];
+    if (signaturesPassed_ > 0)
+        from_ = std::max<std::int64_t>(from_, signatures.runningMaxTick(signaturesPassed_ - 1));
+    if (signaturesPassed_ < signatures.size()) {
+        until_ = std::min<std::int64_t>(until_, signatures.runningMaxTick(signaturesPassed_));
+    }
+}
+
+void MeasureCursor::setMeasurePosition(anyEvent& e) {
+    storePosition(e, at(e.tick));
 }
 
 std::int32_t midiSong::tempoAt(std::int32_t t) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "song/event_pool.h"
 #include "song/events.h"
 #include "song/track.h"
 
@@ -39,10 +40,40 @@ public:
     timeBeatEvent* lastAtOrBefore(std::int32_t t) const;
     /// The first tick after t at which `lastAtOrBefore` gives another entry; INT64_MAX if none.
     std::int64_t nextChangeAfter(std::int64_t t) const;
+    /// How many entries the walk of `lastAtOrBefore` passes for t (the last of them is its
+    /// answer), found from `from` on when t is at least the tick `from` was found for.
+    std::size_t passedBy(std::int32_t t, std::size_t from = 0) const;
+    /// The largest tick among the entries 0 to i.
+    std::int32_t runningMaxTick(std::size_t i) const { return runningMaxTick_[i]; }
 
-private:
+  private:
     std::vector<timeBeatEvent*> events_;
     std::vector<std::int32_t> runningMaxTick_;
+};
+
+class midiSong;
+
+/// Measure positions of ticks met in rising order, as a track holds them: each one is found from
+/// where the last one was instead of by a search of the whole measure table, so walking a track
+/// costs little more than its length. A tick before the last one is searched for afresh. Gives
+/// exactly what `midiSong::tickToMeasure` gives; the song must not change meanwhile.
+class MeasureCursor {
+  public:
+    explicit MeasureCursor(const midiSong& song) : song_(song) {}
+    MeasurePosition at(std::int32_t t);
+    void setMeasurePosition(anyEvent& e);
+
+  private:
+    void moveTo(std::int32_t t);
+
+    const midiSong& song_;
+    // The ticks from `from_` up to `until_` share the counts below and so the meter; a tick
+    // outside moves the cursor. Empty until the first tick.
+    std::int64_t from_ = 1;
+    std::int64_t until_ = 0;
+    std::size_t measuresPassed_ = 0;
+    std::size_t signaturesPassed_ = 0;
+    MeterAt meter_{};
 };
 
 /// The one song of the file in use: its tracks and the file's header values.
@@ -59,7 +90,8 @@ public:
     int trackListCount() const { return static_cast<int>(tracks.size()); }
     midiTrack* track(int index) const { return tracks[static_cast<std::size_t>(index)].get(); }
 
-    /// Destroys every track with its events and removed events, then empties the track list.
+    /// Destroys every track with its events and removed events, then empties the track list and
+    /// frees the event pool.
     void clearTracks();
     void buildMeasureTable();
     MeterAt timeSignatureAt(std::int32_t t) const;
@@ -72,6 +104,9 @@ public:
     std::string title() const;
     /// The first track whose list holds this very event; nullptr when none does.
     midiTrack* trackOfEvent(const anyEvent* e) const;
+
+    /// Where reading puts the song's events; declared before the tracks, which hold them.
+    EventPool eventPool;
 
     std::int32_t lastTick = 0;
     std::int32_t firstNoteTick = 0;
@@ -92,6 +127,15 @@ public:
 
     /// Receives the notes whose note-off was not found; may be null (nothing is reported).
     LogSink* log = nullptr;
+
+  private:
+    friend class MeasureCursor;
+    /// The position of t given how many measure starts are not later than it and the meter in
+    /// force at it.
+    MeasurePosition positionOf(std::int32_t t, std::size_t measuresPassed,
+                               const MeterAt& meter) const;
+    /// The meter of the time signature that the walk of `timeSignatureAt` stops at.
+    MeterAt meterOf(std::size_t signaturesPassed) const;
 };
 
 /// Reset-flag bits.

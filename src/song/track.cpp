@@ -1,17 +1,18 @@
 #include "song/track.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <memory>
+#include <optional>
 
-#include "song/log_sink.h"
+#include "song/note_pairing.h"
 #include "song/song.h"
 
 namespace qz {
 
 midiTrack::midiTrack(midiSong* owner, std::int32_t trackNumber, const std::string& trackName)
     : song(owner),
-      name(trackName.empty() ? "Track" + std::to_string(trackNumber) : trackName),
-      number(trackNumber) {}
+      number(trackNumber),
+      name(trackName.empty() ? "Track" + std::to_string(trackNumber) : trackName) {}
 
 void midiTrack::pack() { std::erase(events, nullptr); }
 
@@ -21,7 +22,8 @@ void midiTrack::setMeasurePosition(anyEvent& e) const {
 
 int midiTrack::insertEvent(anyEvent* e, bool sorted, bool journaled) {
     setMeasurePosition(*e);
-    if (journaled) journal.push_back("+," + std::to_string(eventIdentity(*e)));
+    if (journaled)
+        journal.add('+', eventIdentity(*e));
     if (e->kind() == kNoteOn) {
         const auto* note = static_cast<const NoteOnEvent*>(e);
         const std::int64_t end = std::int64_t{e->tick} + note->duration;
@@ -42,85 +44,41 @@ int midiTrack::insertEvent(anyEvent* e, bool sorted, bool journaled) {
 
 namespace {
 
-/// Index lists per channel and key, walked forward once: each note-on only ever looks later in
-/// the list than the note-on before it, so every search resumes where the last one stopped and
-/// the pairing stays linear.
-class ForwardIndex {
-public:
-    void add(int slot, int index) { lists_[slot].indices.push_back(index); }
-    /// The first listed index greater than i that `usable` accepts; -1 if none. Indices at or
-    /// before i are dropped for good.
-    template <typename Usable>
-    int firstAfter(int slot, int i, Usable usable) {
-        const auto found = lists_.find(slot);
-        if (found == lists_.end()) return -1;
-        List& list = found->second;
-        while (list.next < list.indices.size() &&
-               (list.indices[list.next] <= i || !usable(list.indices[list.next]))) {
-            ++list.next;
-        }
-        return list.next < list.indices.size() ? list.indices[list.next] : -1;
-    }
-
-private:
-    struct List {
-        std::vector<int> indices;
-        std::size_t next = 0;
-    };
-    std::unordered_map<int, List> lists_;
-};
-
-int noteSlot(const anyEvent& e) { return channel(e) * 128 + static_cast<const NoteOnEvent&>(e).key; }
-
 bool isReferenceMessage(const midiSong* song, const anyEvent* e) {
     return song != nullptr && (e == &song->gmSystemOn || e == &song->gsReset || e == &song->xgSystemOn);
+}
+
+bool isSoundOff(const anyEvent& e) {
+    const int c = static_cast<const ControlChangeEvent&>(e).controller;
+    return c == 120 || c == 123;
 }
 
 }  // namespace
 
 void midiTrack::resolveDurations() {
     if (resolved) return;
+    const auto pairing = std::make_unique<NotePairing>();
     const int n = count();
-    ForwardIndex noteOffs;
-    ForwardIndex laterNotes;
-    ForwardIndex soundOffs;  // slot = channel
     for (int i = 0; i < n; ++i) {
-        const anyEvent* e = events[static_cast<std::size_t>(i)];
+        anyEvent* e = events[static_cast<std::size_t>(i)];
         if (e == nullptr) continue;
-        const int k = e->kind();
-        if (k == kNoteOff) noteOffs.add(noteSlot(*e), i);
-        if (k == kNoteOn) laterNotes.add(noteSlot(*e), i);
-        if (k == kControlChange) {
-            const int c = static_cast<const ControlChangeEvent*>(e)->controller;
-            if (c == 120 || c == 123) soundOffs.add(channel(*e), i);
+        switch (e->kind()) {
+            case kNoteOn:
+                pairing->noteOn(channel(*e), static_cast<const NoteOnEvent&>(*e).key, i);
+                break;
+            case kNoteOff:
+                pairing->noteOff(*this, channel(*e), static_cast<const NoteOnEvent&>(*e).key,
+                                 e->tick);
+                break;
+            case kControlChange:
+                if (isSoundOff(*e))
+                    pairing->soundOff(channel(*e), e->tick, i);
+                break;
+            default:
+                break;
         }
     }
-    auto at = [this](int index) { return events[static_cast<std::size_t>(index)]; };
-    auto present = [&](int index) { return at(index) != nullptr; };
-    for (int i = 0; i < n; ++i) {
-        anyEvent* e = at(i);
-        if (e == nullptr || e->kind() != kNoteOn) continue;
-        auto* note = static_cast<NoteOnEvent*>(e);
-        const int slot = noteSlot(*note);
-        if (const int off = noteOffs.firstAfter(slot, i, present); off >= 0) {
-            note->duration = at(off)->tick - note->tick;
-            delete at(off);
-            events[static_cast<std::size_t>(off)] = nullptr;
-            continue;
-        }
-        if (const int cc = soundOffs.firstAfter(channel(*note), i, present); cc >= 0) {
-            note->duration = at(cc)->tick - note->tick;
-            continue;
-        }
-        setMeasurePosition(*note);
-        const int next = laterNotes.firstAfter(slot, i, [](int) { return true; });
-        if (next < 0) {
-            note->duration = endTick - note->tick;
-        } else {
-            note->duration = std::max(at(next)->tick - note->tick - 1, 1);
-        }
-        if (song != nullptr && song->log != nullptr) song->log->noteOffNotFound(*note);
-    }
+    pairing->finish(*this);
     for (auto& slot : events) {
         if (slot == nullptr) continue;
         const int k = slot->kind();
@@ -137,6 +95,9 @@ void midiTrack::resolveDurations() {
 
 void midiTrack::expandDurations() {
     if (!resolved) return;
+    std::optional<MeasureCursor> cursor;
+    if (song != nullptr)
+        cursor.emplace(*song);
     const int n = count();
     for (int i = 0; i < n; ++i) {
         const anyEvent* e = events[static_cast<std::size_t>(i)];
@@ -149,7 +110,8 @@ void midiTrack::expandDurations() {
         // The note-off belongs to the list that holds it, so that clearing a played work list
         // with `releaseOwnedEvents` reclaims it.
         off->sourceTrack = -1;
-        setMeasurePosition(*off);
+        if (cursor)
+            cursor->setMeasurePosition(*off);
         events.push_back(off);
         if (off->tick > endTick) endTick = off->tick;
     }

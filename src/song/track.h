@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "song/events.h"
+#include "song/track_journal.h"
 
 namespace qz {
 
@@ -57,7 +58,7 @@ public:
     midiSong* song;  // not owned
     bool resolved = true;
     std::int32_t firstNoteTick = -1;
-    std::vector<std::string> journal;
+    TrackJournal journal;
 
     // Statistics and role, filled by track classification, in this order.
     std::int32_t maxKey = 0;
@@ -71,13 +72,13 @@ public:
     std::int32_t melodyScore = 0;
     std::int32_t sameTickCount = 0;
     std::int32_t averageVelocity = 0;
+    std::int32_t number;  // beside the statistics, where it takes no padding
 
     trackEndEvent endEvent{0};  // written at the end of the track chunk
     std::vector<std::string> scratch;
     /// Events taken out by a journaled removal; a song track owns them, the play list only refers.
     std::vector<anyEvent*> removedEvents;
     std::string name;
-    std::int32_t number;
 
 private:
     void setMeasurePosition(anyEvent& e) const;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "vocab/midi_names.h"
 #include "vocab/text_format.h"
@@ -17,6 +18,10 @@ std::span<const std::uint8_t> storedData(const metaEvent& e) {
     return {e.data.data(), e.dataSize()};
 }
 
+std::string_view storedCharacters(const metaEvent& e) {
+    return {reinterpret_cast<const char*>(e.data.data()), e.dataSize()};
+}
+
 /// Data byte i of a meta event; a byte that the event does not hold reads as 0, so a short
 /// event is still described without reading past its data.
 int dataByte(const metaEvent& e, std::size_t i) {
@@ -30,128 +35,202 @@ std::uint32_t bigEndianData(const metaEvent& e) {
     return value;
 }
 
-std::string textBetweenBrackets(const char* label, const std::string& text) {
-    return std::string(label) + "<" + text + ">";
+void appendBetweenBrackets(TextBuffer& out, std::string_view label, const metaEvent& e) {
+    out.append(label);
+    out.append('<');
+    out.append(storedCharacters(e));
+    out.append('>');
+}
+
+void appendChannelPrefix(TextBuffer& out, const MIDIEvent& e) {
+    out.append("Chn = ");
+    appendDecimal(out, (e.status & 0x0F) + 1, 2, 2);
+    out.append(' ');
+}
+
+/// "<label>%3d <label2>%3d " as the key and velocity of the note classes print them.
+void appendKeyAndVelocity(TextBuffer& out, std::string_view label, const NoteOnEvent& e) {
+    out.append(label);
+    appendDecimal(out, e.key, 3);
+    out.append(" Vel = ");
+    appendDecimal(out, e.velocity, 3);
+    out.append(' ');
 }
 
 }  // namespace
 
 std::string TimeStampText(const anyEvent& e) {
+    TextBuffer out;
+    appendTimeStamp(out, e);
+    return out.str();
+}
+
+void appendTimeStamp(TextBuffer& out, const anyEvent& e) {
     // Widened so that a position at the very end of the integer range still prints.
-    return formatText("%3.3lld:%2.2lld:%3.3d ", e.measure + 1LL, e.beat + 1LL, e.beatTick);
+    appendDecimal(out, e.measure + 1LL, 3, 3);
+    out.append(':');
+    appendDecimal(out, e.beat + 1LL, 2, 2);
+    out.append(':');
+    appendDecimal(out, e.beatTick, 3, 3);
+    out.append(' ');
 }
 
 std::string ChannelPrefix(const MIDIEvent& e) {
-    return formatText("Chn = %2.2d ", (e.status & 0x0F) + 1);
+    TextBuffer out;
+    appendChannelPrefix(out, e);
+    return out.str();
 }
 
-std::string MIDIEvent::Describe() const {
-    return ChannelPrefix(*this);
+void MIDIEvent::describeTo(TextBuffer& out) const {
+    appendChannelPrefix(out, *this);
 }
 
-std::string NoteOnEvent::Describe() const {
-    const std::string name = NoteName(key);
+void NoteOnEvent::describeTo(TextBuffer& out) const {
+    appendChannelPrefix(out, *this);
     if (velocity == 0) {
-        return ChannelPrefix(*this) +
-               formatText("Note OFF(Vel = 0):Key %3.3d[%s]", key, name.c_str());
+        out.append("Note OFF(Vel = 0):Key ");
+        appendDecimal(out, key, 3, 3);
+        out.append('[');
+        appendNoteName(out, key);
+        out.append(']');
+        return;
     }
-    return ChannelPrefix(*this) + formatText("Note ON:Key %3.3d[%s] Vel = %3.3d Dur = %4.4d", key,
-                                             name.c_str(), velocity, duration);
+    out.append("Note ON:Key ");
+    appendDecimal(out, key, 3, 3);
+    out.append('[');
+    appendNoteName(out, key);
+    out.append("] Vel = ");
+    appendDecimal(out, velocity, 3, 3);
+    out.append(" Dur = ");
+    appendDecimal(out, duration, 4, 4);
 }
 
-std::string NoteOffEvent::Describe() const {
-    return ChannelPrefix(*this) + formatText("Note OFF:Key %3d Vel = %3d ", key, velocity);
+void NoteOffEvent::describeTo(TextBuffer& out) const {
+    appendChannelPrefix(out, *this);
+    appendKeyAndVelocity(out, "Note OFF:Key ", *this);
 }
 
-std::string PolyAfterEvent::Describe() const {
-    return ChannelPrefix(*this) + formatText("Poly Aft:Key %3d Vel = %3d ", key, velocity);
+void PolyAfterEvent::describeTo(TextBuffer& out) const {
+    appendChannelPrefix(out, *this);
+    appendKeyAndVelocity(out, "Poly Aft:Key ", *this);
 }
 
-std::string ControlChangeEvent::Describe() const {
-    return ChannelPrefix(*this) + formatText("Ctrl Chg:Data %3d ", value) +
-           ControllerName(controller);
+void ControlChangeEvent::describeTo(TextBuffer& out) const {
+    appendChannelPrefix(out, *this);
+    out.append("Ctrl Chg:Data ");
+    appendDecimal(out, value, 3);
+    out.append(' ');
+    appendControllerName(out, controller);
 }
 
-std::string ProgramChangeEvent::Describe() const {
-    return ChannelPrefix(*this) + formatText("Prog Chg:Prog No %3d ", program) +
-           ProgramName(program);
+void ProgramChangeEvent::describeTo(TextBuffer& out) const {
+    appendChannelPrefix(out, *this);
+    out.append("Prog Chg:Prog No ");
+    appendDecimal(out, program, 3);
+    out.append(' ');
+    appendProgramName(out, program);
 }
 
-std::string ChannelAfterTouchEvent::Describe() const {
-    return ChannelPrefix(*this) + formatText("Chnl Aft:Value %3d ", pressure);
+void ChannelAfterTouchEvent::describeTo(TextBuffer& out) const {
+    appendChannelPrefix(out, *this);
+    out.append("Chnl Aft:Value ");
+    appendDecimal(out, pressure, 3);
+    out.append(' ');
 }
 
-std::string PitchBendEvent::Describe() const {
-    return ChannelPrefix(*this) + formatText("PitchBend:Value %5d ", signedBend());
+void PitchBendEvent::describeTo(TextBuffer& out) const {
+    appendChannelPrefix(out, *this);
+    out.append("PitchBend:Value ");
+    appendDecimal(out, signedBend(), 5);
+    out.append(' ');
 }
 
-std::string metaEvent::Describe() const {
-    return TimeStampText(*this) + formatText("Meta Event:Type =%2X ", metaType) +
-           hexDump(storedData(*this));
+void metaEvent::describeTo(TextBuffer& out) const {
+    appendTimeStamp(out, *this);
+    out.append("Meta Event:Type =");
+    appendHex(out, metaType, 2);
+    out.append(' ');
+    appendHexDump(out, storedData(*this));
 }
 
-std::string seqNumEvent::Describe() const {
-    return formatText("Sequence Number =%5u ", bigEndianData(*this));
+void seqNumEvent::describeTo(TextBuffer& out) const {
+    out.append("Sequence Number =");
+    appendDecimal(out, bigEndianData(*this), 5);
+    out.append(' ');
 }
 
-std::string textEvent::Describe() const {
-    return textBetweenBrackets("Text:", dataAsCharacters());
+void textEvent::describeTo(TextBuffer& out) const {
+    appendBetweenBrackets(out, "Text:", *this);
 }
 
-std::string copyrightEvent::Describe() const {
-    return textBetweenBrackets("Copyright:", dataAsCharacters());
+void copyrightEvent::describeTo(TextBuffer& out) const {
+    appendBetweenBrackets(out, "Copyright:", *this);
 }
 
-std::string trackNameEvent::Describe() const {
-    return dataAsCharacters();
+void trackNameEvent::describeTo(TextBuffer& out) const {
+    out.append(storedCharacters(*this));
 }
 
-std::string instNameEvent::Describe() const {
-    return textBetweenBrackets("Inst Name:", dataAsCharacters());
+void instNameEvent::describeTo(TextBuffer& out) const {
+    appendBetweenBrackets(out, "Inst Name:", *this);
 }
 
-std::string lyricEvent::Describe() const {
-    return textBetweenBrackets("Lyrics:", dataAsCharacters());
+void lyricEvent::describeTo(TextBuffer& out) const {
+    appendBetweenBrackets(out, "Lyrics:", *this);
 }
 
-std::string MarkerEvent::Describe() const {
-    return textBetweenBrackets("Marker:", dataAsCharacters());
+void MarkerEvent::describeTo(TextBuffer& out) const {
+    appendBetweenBrackets(out, "Marker:", *this);
 }
 
-std::string queuePointEvent::Describe() const {
-    return textBetweenBrackets("Queue Point:", dataAsCharacters());
+void queuePointEvent::describeTo(TextBuffer& out) const {
+    appendBetweenBrackets(out, "Queue Point:", *this);
 }
 
-std::string trackEndEvent::Describe() const {
-    return "Track end: ";
+void trackEndEvent::describeTo(TextBuffer& out) const {
+    out.append("Track end: ");
 }
 
-std::string SMPTEOffsetEvent::Describe() const {
+void SMPTEOffsetEvent::describeTo(TextBuffer& out) const {
     // The fifth byte, fractional frames, is left out: whole frames are precise enough for a log.
-    return formatText("SMPTE Offset hr:%3d mn:%3d sec:%3d frm:%3d ", dataByte(*this, 0),
-                      dataByte(*this, 1), dataByte(*this, 2), dataByte(*this, 3));
+    const char* labels[] = {"SMPTE Offset hr:", " mn:", " sec:", " frm:"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        out.append(labels[i]);
+        appendDecimal(out, dataByte(*this, i), 3);
+    }
+    out.append(' ');
 }
 
-std::string timeBeatEvent::Describe() const {
+void timeBeatEvent::describeTo(TextBuffer& out) const {
     const std::uint32_t beatNote = 1u << (dataByte(*this, 1) % 32);
-    return formatText("Time: %d/%u p3 = %d p4 = %d", dataByte(*this, 0), beatNote,
-                      dataByte(*this, 2), dataByte(*this, 3));
+    out.append("Time: ");
+    appendDecimal(out, dataByte(*this, 0));
+    out.append('/');
+    appendDecimal(out, beatNote);
+    out.append(" p3 = ");
+    appendDecimal(out, dataByte(*this, 2));
+    out.append(" p4 = ");
+    appendDecimal(out, dataByte(*this, 3));
 }
 
-std::string keyEvent::Describe() const {
+void keyEvent::describeTo(TextBuffer& out) const {
     const auto sharpsOrFlats = static_cast<std::int8_t>(dataByte(*this, 0));
-    return KeySignatureName(sharpsOrFlats, dataByte(*this, 1));
+    appendKeySignatureName(out, sharpsOrFlats, dataByte(*this, 1));
 }
 
-std::string TempoEvent::Describe() const {
-    return formatText("Tempo = %4u usec/beat", bigEndianData(*this));
+void TempoEvent::describeTo(TextBuffer& out) const {
+    out.append("Tempo = ");
+    appendDecimal(out, bigEndianData(*this), 4);
+    out.append(" usec/beat");
 }
 
-std::string sysexEvent::Describe() const {
-    std::string out = formatText("Sysex:Length %5zu = ", bytes.size()) + hexDump(bytes);
+void sysexEvent::describeTo(TextBuffer& out) const {
+    out.append("Sysex:Length ");
+    appendDecimal(out, static_cast<std::int64_t>(bytes.size()), 5);
+    out.append(" = ");
+    appendHexDump(out, bytes);
     if (manufacturer() == kYamaha)
-        out += XGParameterName(*this);
-    return out;
+        out.append(XGParameterName(*this));
 }
 
 }  // namespace qz

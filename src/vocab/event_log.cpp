@@ -37,13 +37,17 @@ EventLog::EventLog() : EventLog(std::chrono::system_clock::now) {}
 EventLog::EventLog(Clock clock) : clock_(std::move(clock)) {}
 
 void EventLog::noteOffNotFound(const anyEvent& note) {
-    AddLine("NOTE OFF NOT Found. Duration adjusted." + TimeStampText(note) + note.Describe());
+    TextBuffer message;
+    message.append("NOTE OFF NOT Found. Duration adjusted.");
+    appendTimeStamp(message, note);
+    note.describeTo(message);
+    AddLine(message.str());
     if (showLog_)
         showLog_();
 }
 
-void EventLog::AddLine(const std::string& message) {
-    entries_.push_back({clock_(), message});
+void EventLog::AddLine(std::string message) {
+    entries_.push_back({clock_(), std::move(message)});
 }
 
 void EventLog::ClearLog() {

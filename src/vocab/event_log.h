@@ -28,7 +28,7 @@ class EventLog final : public LogSink {
     void noteOffNotFound(const anyEvent& note) override;
 
     /// Appends a line: the current date and time, a colon and the message.
-    void AddLine(const std::string& message);
+    void AddLine(std::string message);
     void ClearLog();
 
     /// Called after each line logged by `noteOffNotFound`, so that the owner can show the log.
@@ -38,6 +38,10 @@ class EventLog final : public LogSink {
     std::vector<std::string> lines() const;
     /// The messages alone, without date, time and colon.
     std::vector<std::string> messages() const;
+    /// How many lines there are, and the message of line i, for going through a long log without
+    /// copying it.
+    std::size_t size() const { return entries_.size(); }
+    const std::string& message(std::size_t i) const { return entries_.at(i).message; }
 
   private:
     // The time is kept and worded only when the lines are shown: a file with many repaired notes

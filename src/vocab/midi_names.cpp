@@ -207,43 +207,86 @@ bool isDataByte(int n) {
 
 }  // namespace
 
-std::string NoteName(int key) {
-    if (!isDataByte(key))
-        return formatText("%4d", key);
+void appendNoteName(TextBuffer& out, int key) {
+    if (!isDataByte(key)) {
+        appendDecimal(out, key, 4);
+        return;
+    }
     const std::string_view pitch = kPitchClasses[static_cast<std::size_t>(key % 12)];
     const int octave = key / 12 - 1;
     if (octave >= 0) {
-        std::string name(1, ' ');
-        name.append(pitch).append(std::to_string(octave));
-        return name;
+        // A data byte's octave is one digit, so the name is always four characters.
+        char* p = out.room(4);
+        p[0] = ' ';
+        p[1] = pitch[0];
+        p[2] = pitch[1];
+        p[3] = static_cast<char>('0' + octave);
+        out.commit(4);
+        return;
     }
     // "-1" takes two characters, so the sign moves into the blank before the letter; a natural
     // note keeps that blank and drops the one after the letter.
-    if (pitch[1] == ' ')
-        return std::string(1, ' ').append(pitch.substr(0, 1)).append("-1");
-    return std::string(pitch).append("-1");
+    if (pitch[1] == ' ') {
+        out.append(' ');
+        out.append(pitch.substr(0, 1));
+    } else {
+        out.append(pitch);
+    }
+    out.append("-1");
 }
 
-std::string ControllerName(int controller) {
+void appendControllerName(TextBuffer& out, int controller) {
     const auto named =
         std::find_if(kControllerNames.begin(), kControllerNames.end(),
                      [controller](const NamedController& c) { return c.number == controller; });
-    if (named == kControllerNames.end())
-        return std::to_string(controller);
-    return std::string(named->name);
+    if (named == kControllerNames.end()) {
+        appendDecimal(out, controller);
+        return;
+    }
+    out.append(named->name);
+}
+
+void appendProgramName(TextBuffer& out, int program) {
+    if (!isDataByte(program)) {
+        appendDecimal(out, program);
+        return;
+    }
+    out.append(kProgramNames[static_cast<std::size_t>(program)]);
+}
+
+void appendKeySignatureName(TextBuffer& out, int sharpsOrFlats, int mode) {
+    if (sharpsOrFlats < -7 || sharpsOrFlats > 7 || (mode != 0 && mode != 1)) {
+        out.append("Unknown Key:sf = ");
+        appendDecimal(out, sharpsOrFlats);
+        out.append(" mi = ");
+        appendDecimal(out, mode);
+        return;
+    }
+    out.append(kKeyNames[static_cast<std::size_t>(sharpsOrFlats + 7 + 15 * mode)]);
+}
+
+std::string NoteName(int key) {
+    TextBuffer out;
+    appendNoteName(out, key);
+    return out.str();
+}
+
+std::string ControllerName(int controller) {
+    TextBuffer out;
+    appendControllerName(out, controller);
+    return out.str();
 }
 
 std::string ProgramName(int program) {
-    if (!isDataByte(program))
-        return std::to_string(program);
-    return std::string(kProgramNames[static_cast<std::size_t>(program)]);
+    TextBuffer out;
+    appendProgramName(out, program);
+    return out.str();
 }
 
 std::string KeySignatureName(int sharpsOrFlats, int mode) {
-    if (sharpsOrFlats < -7 || sharpsOrFlats > 7 || (mode != 0 && mode != 1)) {
-        return formatText("Unknown Key:sf = %d mi = %d", sharpsOrFlats, mode);
-    }
-    return std::string(kKeyNames[static_cast<std::size_t>(sharpsOrFlats + 7 + 15 * mode)]);
+    TextBuffer out;
+    appendKeySignatureName(out, sharpsOrFlats, mode);
+    return out.str();
 }
 
 }  // namespace qz

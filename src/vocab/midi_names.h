@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "song/text_buffer.h"
+
 namespace qz {
 
 // Names for the numbers of MIDI messages, as the event descriptions print them. The tables are
@@ -23,5 +25,11 @@ std::string ProgramName(int program);
 /// Key name of a key signature: sharps (positive) or flats (negative) -7..7 and mode 0 (major)
 /// or 1 (minor). Any other pair gives "Unknown Key:sf = <sharps or flats> mi = <mode>".
 std::string KeySignatureName(int sharpsOrFlats, int mode);
+
+// The same names appended to a text that is being built.
+void appendNoteName(TextBuffer& out, int key);
+void appendControllerName(TextBuffer& out, int controller);
+void appendProgramName(TextBuffer& out, int program);
+void appendKeySignatureName(TextBuffer& out, int sharpsOrFlats, int mode);
 
 }  // namespace qz

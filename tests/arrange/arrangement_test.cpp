@@ -76,7 +76,7 @@ TEST_F(Arranging, MicroShiftsTheWholeMelodyThenFoldsItsTop) {
     EXPECT_EQ(low->key, 96);
     EXPECT_EQ(high->velocity, 110);
     const std::string h = std::to_string(high->serial);
-    EXPECT_EQ(tune.journal,
+    EXPECT_EQ(tune.journal.lines(),
               (std::vector<std::string>{"@,QZnt", "K," + h + ",84", "K," + h + ",120",
                                         "M," + h + ",0", "K," + std::to_string(low->serial) + ",60",
                                         "M," + std::to_string(low->serial) + ",480"}));
@@ -153,8 +153,8 @@ TEST_F(Arranging, GateBySizeRoleReduceTrackAndDrums) {
     // An excluded track is never touched; a track left out by the size is only checkpointed.
     EXPECT_TRUE(effects.journal.empty());
     arrangeAt(kMicro);
-    EXPECT_EQ(other.journal, std::vector<std::string>{"@,QZnt"});
-    EXPECT_EQ(drums.journal, std::vector<std::string>{"@,QZnt"});
+    EXPECT_EQ(other.journal.lines(), std::vector<std::string>{"@,QZnt"});
+    EXPECT_EQ(drums.journal.lines(), std::vector<std::string>{"@,QZnt"});
     EXPECT_EQ(fx->tick, 500);
 }
 
@@ -405,7 +405,8 @@ TEST_F(Arranging, RepeatedPlaysGiveTheSamePlayList) {
     arrangeAt(kMicro);
     arrangeAt(kNotLittle);
     EXPECT_EQ(playedNotes(), first);
-    EXPECT_EQ(std::count(tune.journal.begin(), tune.journal.end(), "@,QZnt"), 1);
+    const std::vector<std::string> lines = tune.journal.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "@,QZnt"), 1);
 }
 
 TEST_F(Arranging, ExportLeavesTheSongAsArranged) {

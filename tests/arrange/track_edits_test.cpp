@@ -56,7 +56,7 @@ TEST_F(Edits, KeyAndDurationChangesRollBackInReverseOrder) {
     setKeyJournaled(t, *n, 84);
     setDurationJournaled(t, *n, 50);
     setDurationJournaled(t, *n, 20);
-    EXPECT_EQ(t.journal,
+    EXPECT_EQ(t.journal.lines(),
               (std::vector<std::string>{"@,QZnt", "K," + id(*n) + ",60", "K," + id(*n) + ",72",
                                         "D," + id(*n) + ",100", "D," + id(*n) + ",50"}));
     rollBack(t);
@@ -83,7 +83,7 @@ TEST_F(Edits, RollBackStopsAfterTheLastCheckpoint) {
     setKeyJournaled(t, *n, 63);
     rollBack(t);
     EXPECT_EQ(n->key, 61);
-    EXPECT_EQ(t.journal, (std::vector<std::string>{"@,first", "K," + id(*n) + ",60"}));
+    EXPECT_EQ(t.journal.lines(), (std::vector<std::string>{"@,first", "K," + id(*n) + ",60"}));
     rollBack(t);
     EXPECT_EQ(n->key, 60);
     EXPECT_TRUE(t.journal.empty());
