@@ -5,37 +5,14 @@
 #include <fstream>
 #include <memory>
 
-#include "app/music_box_player.h"
-#include "app/run_loop.h"
-#include "playback/capture_output.h"
-#include "playback/message_sink.h"
-#include "playback/midi_device.h"
-#include "playback/midi_out.h"
-#include "playback/sequencer.h"
-#include "playback/timer_service.h"
+#include "app/player_rig.h"
 #include "song/read_error.h"
 #include "support/smf_bytes.h"
 
 namespace qz {
 namespace {
 
-struct IgnoringSink : MessageSink {
-    void showMessage(const std::string&) override {}
-};
-
-/// The window's timer: the play flow only sets it; the tests tick it by hand.
-struct ManualTimer : RunDownTimer {
-    void setInterval(int ms) override { interval = ms; }
-    void setEnabled(bool on) override { enabled = on; }
-    bool isEnabled() const override { return enabled; }
-    int interval = 0;
-    bool enabled = false;
-};
-
-struct RecordedSounds : SoundEffects {
-    void play(std::string_view name) override { played.emplace_back(name); }
-    std::vector<std::string> played;
-};
+using test::PlayerRig;
 
 /// A tempo of 0.4 s a quarter that changes to 0.3 s at beat 2, where all four voices start.
 /// Notes are a sixteenth long at 480 ticks a quarter, so a pass lasts a few tens of milliseconds.
@@ -59,17 +36,9 @@ std::string writeFixture(const std::string& name) {
     return path.string();
 }
 
-class MusicBoxPlayerTest : public ::testing::Test {
+class MusicBoxPlayerTest : public ::testing::Test, protected PlayerRig {
   protected:
-    MusicBoxPlayerTest() {
-        std::vector<std::unique_ptr<MidiBackend>> backends;
-        backends.push_back(std::make_unique<CaptureBackend>(capture));
-        device = std::make_unique<MidiDevice>(std::make_unique<MidiOut>(std::move(backends)), sink);
-        device->OpenDevice(-1);
-        sequencer = std::make_unique<Sequencer>(*device, timers, sink);
-        player = std::make_unique<MusicBoxPlayer>(*sequencer, loop, timer, sounds);
-        player->LoadByName(fixture);
-    }
+    MusicBoxPlayerTest() { player->LoadByName(fixture); }
 
     /// Presses Play and runs the loop until the flow has started the arrangement.
     void play(const PlayOptions& options, bool fromJukebox) {
@@ -87,15 +56,6 @@ class MusicBoxPlayerTest : public ::testing::Test {
     }
 
     std::string fixture = writeFixture("qz-player-fixture.mid");
-    std::shared_ptr<CaptureLog> capture = std::make_shared<CaptureLog>();
-    IgnoringSink sink;
-    TimerService timers;
-    RunLoop loop;
-    std::unique_ptr<MidiDevice> device;
-    std::unique_ptr<Sequencer> sequencer;
-    ManualTimer timer;
-    RecordedSounds sounds;
-    std::unique_ptr<MusicBoxPlayer> player;
 };
 
 TEST_F(MusicBoxPlayerTest, PlaySendsResetAndSetUpThenRepeatsTheArrangement) {

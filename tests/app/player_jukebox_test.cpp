@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/music_box_player.h"
 #include "app/player_jukebox.h"
-#include "app/run_loop.h"
+#include "app/player_rig.h"
 #include "arrange/arrangement_options.h"
 #include "playback/capture_output.h"
 #include "playback/message_sink.h"
@@ -27,19 +26,7 @@
 namespace qz {
 namespace {
 
-struct IgnoringSink : MessageSink {
-    void showMessage(const std::string&) override {}
-};
-
-struct IdleTimer : RunDownTimer {
-    void setInterval(int) override {}
-    void setEnabled(bool) override {}
-    bool isEnabled() const override { return false; }
-};
-
-struct NoSounds : SoundEffects {
-    void play(std::string_view) override {}
-};
+using test::PlayerRig;
 
 /// A song named by its first track, two short notes of `key` on `channel` (9 is the drums).
 std::string songFile(const test::TempFolder& folder, const std::string& name, int channel,
@@ -61,19 +48,9 @@ std::string songFile(const test::TempFolder& folder, const std::string& name, in
     return folder.file(name + ".mid", std::string(file.begin(), file.end()));
 }
 
-bool isNoteOn(const CapturedMessage& m) {
-    return m.bytes.size() == 3 && (m.bytes[0] & 0xF0) == 0x90 && m.bytes[2] > 0;
-}
-
-class PlayerJukeboxTest : public ::testing::Test {
+class PlayerJukeboxTest : public ::testing::Test, protected PlayerRig {
   protected:
     PlayerJukeboxTest() {
-        std::vector<std::unique_ptr<MidiBackend>> backends;
-        backends.push_back(std::make_unique<CaptureBackend>(capture));
-        device = std::make_unique<MidiDevice>(std::make_unique<MidiOut>(std::move(backends)), sink);
-        device->OpenDevice(-1);
-        sequencer = std::make_unique<Sequencer>(*device, timers, sink);
-        player = std::make_unique<MusicBoxPlayer>(*sequencer, loop, timer, sounds);
         jukebox = std::make_unique<PlayerJukebox>(
             *player, loop, [this] { return options; },
             [this](const std::string& message) { errors.push_back(message); });
@@ -82,12 +59,6 @@ class PlayerJukeboxTest : public ::testing::Test {
             notesBeforeStart.push_back(noteOnCount());
             status.push_back(jukebox->jukebox().statusText());
         });
-    }
-
-    std::size_t noteOnCount() const {
-        std::size_t n = 0;
-        for (const CapturedMessage& m : capture->messages()) n += isNoteOn(m) ? 1 : 0;
-        return n;
     }
 
     /// Runs the loop until the queue is played out and nothing plays or waits to start.
@@ -101,15 +72,6 @@ class PlayerJukeboxTest : public ::testing::Test {
     }
 
     test::TempFolder folder;
-    std::shared_ptr<CaptureLog> capture = std::make_shared<CaptureLog>();
-    IgnoringSink sink;
-    TimerService timers;
-    RunLoop loop;
-    std::unique_ptr<MidiDevice> device;
-    std::unique_ptr<Sequencer> sequencer;
-    IdleTimer timer;
-    NoSounds sounds;
-    std::unique_ptr<MusicBoxPlayer> player;
     PlayOptions options;
     std::unique_ptr<PlayerJukebox> jukebox;
     std::vector<std::string> started;
