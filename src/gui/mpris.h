@@ -34,8 +34,6 @@ class MprisService final : public QObject, public QDBusContext {
     /// Loads and plays a local file, or queues a folder or list file; what is wrong with the URI,
     /// or nothing.
     QString openUri(const QString& uri);
-    /// One pass of the current song at its base tempo, in microseconds.
-    qlonglong passLength() const { return passLength_; }
 
   private:
     /// Compares the properties with those last announced and announces the changed ones.
@@ -45,7 +43,7 @@ class MprisService final : public QObject, public QDBusContext {
     Application& app_;
     QVariantMap announced_;
     quint64 trackNumber_ = 0;
-    qlonglong passLength_ = 0;
+    qlonglong passLength_ = 0;  // one pass of the current song at its base tempo, microseconds
 };
 
 /// org.mpris.MediaPlayer2: who the player is, Raise and Quit.
