@@ -15,7 +15,6 @@
 #include <chrono>
 
 #include "app/settings_file.h"
-#include "arrange/arrangement_export.h"
 #include "gui/about_window.h"
 #include "gui/device_window.h"
 #include "gui/image_button.h"

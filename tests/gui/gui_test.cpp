@@ -169,6 +169,30 @@ class GuiTest : public QObject, GuiFixture {
         main.StopClick();
     }
 
+    void theSongRepeatsUntilTheSpringRunsDown() {
+        // A song of one second that comes round again and again.
+        const fs::path file = working / "round.mid";
+        writeFile(file, qz::test::smf(
+                            1, 480,
+                            {"00 FF 51 03 07 A1 20 00 FF 2F 00",
+                             "00 90 48 64 83 60 80 48 40 00 90 4A 64 83 60 80 4A 40 00 FF 2F 00"}));
+        start();
+        TMainform& main = app->Mainform();
+        app->Option().TrackBar1->setValue(0);  // "Poor": a step every 500 ms
+        app->Option().Activewhilefirstchorus->setChecked(false);
+        main.LoadByName(QString::fromStdString(file.string()));
+        main.PlayClick(false);
+        QTRY_VERIFY_WITH_TIMEOUT(app->engine().sequencer.PassCount() >= 1, 10000);
+        QVERIFY(main.player().isPlaying());
+        // Nearly spent: the next step plays at a tenth of the strength, the one after stops.
+        main.player().Spring().SpringIndex = 126;
+        QTRY_VERIFY_WITH_TIMEOUT(!main.player().isPlaying(), 5000);
+        QVERIFY(!main.Timer1.isActive());
+        QCOMPARE(main.player().Spring().SpringIndex, 127);
+        QCOMPARE(capture->messages().back().bytes, qz::test::bytes("BF 79 00"));
+        QVERIFY(main.ActionPlay->isEnabled());
+    }
+
     void optionDialogStartsFreshAndFollowsItsSettings() {
         start();
         {
