@@ -24,7 +24,6 @@
 #include "gui/option_dialog.h"
 #include "gui/sounds.h"
 #include "gui/svg_picture.h"
-#include "playback/sequencer.h"
 #include "song/atomic_file.h"
 #include "song/read_error.h"
 
@@ -46,15 +45,12 @@ void TMainform::SpringTimer::setEnabled(bool enabled) {
 
 TMainform::TMainform(Sequencer& sequencer, const SettingsPlace& settings, Sounds& sounds,
                      QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
-      sequencer_(sequencer),
-      settings_(settings),
-      sounds_(sounds) {
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), settings_(settings), sounds_(sounds) {
     setWindowTitle(QStringLiteral("Qazmir"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/qazmir.svg")));
     setFixedSize(kWidth, kHeight);
     setAcceptDrops(true);
-    player_ = std::make_unique<MusicBoxPlayer>(sequencer_, loop_, springTimer_, sounds_);
+    player_ = std::make_unique<MusicBoxPlayer>(sequencer, loop_, springTimer_, sounds_);
     player_->setStateChanged([this] { updateActions(); });
     player_->setSongEnded([this] { SongEnded(); });
     connect(&Timer1, &QTimer::timeout, this, &TMainform::Timer1Timer);

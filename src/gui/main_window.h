@@ -145,7 +145,6 @@ class TMainform final : public QWidget {
     void readSettings();
     void writeSettings();
 
-    Sequencer& sequencer_;
     const SettingsPlace& settings_;
     Sounds& sounds_;
     MainformPeers peers_;
