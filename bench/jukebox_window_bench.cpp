@@ -24,7 +24,7 @@ void BM_ShowQueue(benchmark::State& state) {
                               std::vector<std::unique_ptr<MidiBackend>> backends;
                               backends.push_back(
                                   std::make_unique<CaptureBackend>(std::make_shared<CaptureLog>()));
-                              return std::make_unique<MidiOut>(std::move(backends));
+                              return std::make_unique<OutputCatalog>(std::move(backends));
                           }});
     gui::TJBox& window = app.JBox();
     std::vector<std::string> entries;

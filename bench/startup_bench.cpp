@@ -121,7 +121,7 @@ int runChild(bool capture) {
                  inner = std::make_unique<SynthBackend>(defaultSynthConfig());
              }
              backends.push_back(std::make_unique<FirstNoteBackend>(std::move(inner), firstNote));
-             return std::make_unique<MidiOut>(std::move(backends));
+             return std::make_unique<OutputCatalog>(std::move(backends));
          }});
 
     // The window thread's pulse: a timer that asks to run every millisecond. Once the song given at

@@ -93,7 +93,7 @@ class MusicBoxPlayer {
     midiTrack& PlayList() { return playList_->list(); }
     std::int32_t BaseTempo() const { return baseTempo_; }
     bool WoundWhileStopped() const { return woundWhileStopped_; }
-    TSpring& Spring() { return spring_; }
+    Clockwork& Spring() { return spring_; }
     /// Receives the notes the reader repairs; may be null.
     void setLog(LogSink* log) { song_->log = log; }
 
@@ -126,7 +126,7 @@ class MusicBoxPlayer {
     bool songLoaded_ = false;
     std::int32_t baseTempo_ = 500000;
     bool woundWhileStopped_ = false;
-    TSpring spring_;
+    Clockwork spring_;
 
     Stage stage_ = Stage::Idle;
     PlayOptions flowOptions_;  // what the Play under way was given

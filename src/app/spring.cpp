@@ -22,15 +22,15 @@ constexpr std::array<int, 5> kIntervals = {500, 800, 1000, 2000, 5000};
 
 }  // namespace
 
-TSpring::TSpring() : StrengthTable(kStrengthCurve) {}
+Clockwork::Clockwork() : StrengthTable(kStrengthCurve) {}
 
-std::int32_t TSpring::StepSpring() {
+std::int32_t Clockwork::StepSpring() {
     if (SpringIndex >= kSpent)
         return 0;
     return StrengthTable[static_cast<std::size_t>(SpringIndex++)];
 }
 
-void TSpring::WindSpring() {
+void Clockwork::WindSpring() {
     SpringIndex = std::max(SpringIndex - kWindSteps, 0);
 }
 

@@ -7,12 +7,12 @@ namespace qz {
 
 /// The music box's clockwork: a fixed curve of strengths from fully wound to spent. A strength
 /// of 100 plays the song at its own tempo, more plays faster, less slower, 0 stops it.
-class TSpring {
+class Clockwork {
   public:
     static constexpr int kSpent = 127;
     static constexpr int kWindSteps = 16;
 
-    TSpring();
+    Clockwork();
 
     void ResetSpring() { SpringIndex = 0; }
     /// The strength at the current position, moving on by one; 0 (and no move) once spent.

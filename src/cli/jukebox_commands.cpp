@@ -16,7 +16,7 @@
 #include "jukebox/jukebox_queue.h"
 #include "jukebox/list_file.h"
 #include "playback/midi_device.h"
-#include "playback/midi_out.h"
+#include "playback/output_catalog.h"
 #include "playback/sequencer.h"
 #include "playback/synth_output.h"
 #include "playback/timer_service.h"
@@ -134,7 +134,7 @@ int jukeboxCommand(const Args& args, std::ostream& out) {
 
     TimerService timers;
     QueuedMessages messages;
-    MidiDevice device(makeSystemMidiOut(defaultSynthConfig()), messages);
+    MidiDevice device(makeSystemOutputCatalog(defaultSynthConfig()), messages);
     Sequencer sequencer(device, timers, messages);
     JukeboxSession session(sequencer, messages, options, out);
     for (const std::string& item : args.positionals()) queueItem(item, session.queue(), out);

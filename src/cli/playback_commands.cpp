@@ -16,7 +16,7 @@
 #include "cli/play_support.h"
 #include "playback/message_sink.h"
 #include "playback/midi_device.h"
-#include "playback/midi_out.h"
+#include "playback/output_catalog.h"
 #include "playback/sequencer.h"
 #include "playback/synth_engine.h"
 #include "playback/synth_output.h"
@@ -81,7 +81,7 @@ int devicesCommand(const Args& args, std::ostream& out) {
     if (!args.positionals().empty())
         throw UsageError{"devices takes no arguments"};
     QueuedMessages messages;
-    MidiDevice device(makeSystemMidiOut(defaultSynthConfig()), messages);
+    MidiDevice device(makeSystemOutputCatalog(defaultSynthConfig()), messages);
     const DeviceList list = device.FillDeviceList();
     for (std::size_t i = 0; i < list.lines.size(); ++i)
         out << static_cast<int>(i) - 1 << ' ' << list.lines[i] << '\n';
@@ -95,7 +95,7 @@ int playCommand(const Args& args, std::ostream& out) {
 
     TimerService timers;
     QueuedMessages messages;
-    MidiDevice device(makeSystemMidiOut(defaultSynthConfig()), messages);
+    MidiDevice device(makeSystemOutputCatalog(defaultSynthConfig()), messages);
     Sequencer sequencer(device, timers, messages);
     PlaySession session(sequencer, messages, options, out);
     try {

@@ -32,7 +32,7 @@ SettingsPlace defaultSettingsPlace() {
 Application::Application(StartupOptions options) : settings_(std::move(options.settings)) {
     registerResources();
     engine_ = std::make_unique<PlaybackEngine>(
-        options.outputs ? options.outputs() : makeSystemMidiOut(defaultSynthConfig()), this);
+        options.outputs ? options.outputs() : makeSystemOutputCatalog(defaultSynthConfig()), this);
     sounds_ = std::make_unique<Sounds>();
     mainform_ = std::make_unique<TMainform>(engine_->sequencer, settings_, *sounds_);
     midiDevice_ = std::make_unique<TMidiDevice>(engine_->device, engine_->sequencer, settings_);

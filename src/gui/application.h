@@ -12,7 +12,7 @@
 #include "app/settings_file.h"
 #include "gui/window_thread.h"
 #include "playback/midi_device.h"
-#include "playback/midi_out.h"
+#include "playback/output_catalog.h"
 #include "playback/sequencer.h"
 #include "playback/timer_service.h"
 
@@ -30,7 +30,7 @@ class TVersion;
 /// The timer thread, the output connection and the sequencer: created before the first window
 /// and gone after the last, so that no window outlives what it plays through.
 struct PlaybackEngine {
-    PlaybackEngine(std::unique_ptr<MidiOut> outputs, QObject* context)
+    PlaybackEngine(std::unique_ptr<OutputCatalog> outputs, QObject* context)
         : messages(context), device(std::move(outputs), messages) {}
 
     TimerService timers;
@@ -42,7 +42,7 @@ struct PlaybackEngine {
 struct StartupOptions {
     SettingsPlace settings;
     /// The MIDI outputs; the machine's own unless a test gives others.
-    std::function<std::unique_ptr<MidiOut>()> outputs;
+    std::function<std::unique_ptr<OutputCatalog>()> outputs;
 };
 
 class Application final : public QObject {
@@ -61,7 +61,7 @@ class Application final : public QObject {
     void open(const QStringList& files);
 
     TMainform& Mainform() { return *mainform_; }
-    TMidiDevice& MidiDevice() { return *midiDevice_; }
+    TMidiDevice& DeviceWindow() { return *midiDevice_; }
     TOption& Option() { return *option_; }
     TLogWindow& LogWindow() { return *logWindow_; }
     TSpring& Spring() { return *spring_; }

@@ -23,7 +23,7 @@ constexpr const char* kPlayerInterface = "org.mpris.MediaPlayer2.Player";
 constexpr const char* kNoTrack = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
 
 std::pair<double, double> rateRange() {
-    const qz::TSpring spring;
+    const qz::Clockwork spring;
     double lowest = 100;
     double highest = 0;
     for (const std::int32_t strength : spring.StrengthTable) {

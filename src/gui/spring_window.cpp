@@ -6,7 +6,7 @@
 
 namespace qz::gui {
 
-TSpring::TSpring(qz::TSpring& spring, QWidget* parent)
+TSpring::TSpring(qz::Clockwork& spring, QWidget* parent)
     : QWidget(parent, Qt::Window), spring_(spring) {
     setWindowTitle(QStringLiteral("Spring"));
     resize(194, 200);

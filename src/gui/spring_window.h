@@ -3,7 +3,7 @@
 #include <QWidget>
 
 namespace qz {
-class TSpring;
+class Clockwork;
 }
 
 namespace qz::gui {
@@ -12,11 +12,11 @@ namespace qz::gui {
 class TSpring final : public QWidget {
     Q_OBJECT
   public:
-    TSpring(qz::TSpring& spring, QWidget* parent = nullptr);
-    qz::TSpring& spring() { return spring_; }
+    TSpring(qz::Clockwork& spring, QWidget* parent = nullptr);
+    qz::Clockwork& spring() { return spring_; }
 
   private:
-    qz::TSpring& spring_;
+    qz::Clockwork& spring_;
 };
 
 }  // namespace qz::gui

@@ -14,7 +14,7 @@ std::string deviceListLine(const MidiPortInfo& output) {
     return line;
 }
 
-MidiDevice::MidiDevice(std::unique_ptr<MidiOut> outputs, MessageSink& messages)
+MidiDevice::MidiDevice(std::unique_ptr<OutputCatalog> outputs, MessageSink& messages)
     : outputs_(std::move(outputs)), messages_(messages) {}
 
 int MidiDevice::OpenDevice(int id) {

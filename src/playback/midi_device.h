@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "playback/midi_out.h"
+#include "playback/output_catalog.h"
 
 namespace qz {
 
@@ -29,7 +29,7 @@ std::string deviceListLine(const MidiPortInfo& output);
 /// time, and a send while no device is open is dropped with kMidiNotOpen.
 class MidiDevice {
   public:
-    MidiDevice(std::unique_ptr<MidiOut> outputs, MessageSink& messages);
+    MidiDevice(std::unique_ptr<OutputCatalog> outputs, MessageSink& messages);
     MidiDevice(const MidiDevice&) = delete;
     MidiDevice& operator=(const MidiDevice&) = delete;
 
@@ -58,7 +58,7 @@ class MidiDevice {
     int sendLong(std::span<const std::uint8_t> bytes);
 
   private:
-    std::unique_ptr<MidiOut> outputs_;
+    std::unique_ptr<OutputCatalog> outputs_;
     MessageSink& messages_;
     mutable std::mutex mutex_;  // guards the two fields below
     int deviceId_ = -1;

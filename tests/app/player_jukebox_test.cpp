@@ -17,7 +17,7 @@
 #include "playback/capture_output.h"
 #include "playback/message_sink.h"
 #include "playback/midi_device.h"
-#include "playback/midi_out.h"
+#include "playback/output_catalog.h"
 #include "playback/sequencer.h"
 #include "playback/timer_service.h"
 #include "support/smf_bytes.h"

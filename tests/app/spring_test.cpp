@@ -6,7 +6,7 @@ namespace qz {
 namespace {
 
 TEST(Spring, RunsDownAlongTheCurveAndStaysSpent) {
-    TSpring spring;
+    Clockwork spring;
     for (int i = 0; i < 127; ++i) ASSERT_EQ(spring.StepSpring(), spring.StrengthTable[i]) << i;
     EXPECT_EQ(spring.StepSpring(), 0);
     EXPECT_EQ(spring.StepSpring(), 0);
@@ -14,7 +14,7 @@ TEST(Spring, RunsDownAlongTheCurveAndStaysSpent) {
 }
 
 TEST(Spring, WindingGoesBackSixteenButNotPastFullyWound) {
-    TSpring spring;
+    Clockwork spring;
     spring.SpringIndex = 127;
     spring.WindSpring();
     EXPECT_EQ(spring.SpringIndex, 111);

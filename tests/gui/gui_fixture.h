@@ -76,7 +76,7 @@ class GuiFixture {
             StartupOptions{SettingsPlace(working, settingsDir), [log = capture] {
                                std::vector<std::unique_ptr<MidiBackend>> backends;
                                backends.push_back(std::make_unique<CaptureBackend>(log));
-                               return std::make_unique<MidiOut>(std::move(backends));
+                               return std::make_unique<OutputCatalog>(std::move(backends));
                            }});
         app->start(files);
         QVERIFY(QTest::qWaitForWindowExposed(&app->Mainform()));

@@ -268,7 +268,7 @@ class GuiTest : public QObject, GuiFixture {
 
     void deviceWindowListsOpensAndRemembers() {
         start();
-        TMidiDevice& window = app->MidiDevice();
+        TMidiDevice& window = app->DeviceWindow();
         QVERIFY(!window.isVisible());  // the remembered output opened
         window.show();
         QCOMPARE(window.windowTitle(), QStringLiteral("MidiDevice"));
@@ -295,7 +295,7 @@ class GuiTest : public QObject, GuiFixture {
     void deviceThatFailsToOpenKeepsTheWindowOpen() {
         writeFile(working / "device.prf", "0000\r\n5\r\n5\r\n0\r\n0\r\n7\r\n");
         start();
-        TMidiDevice& window = app->MidiDevice();
+        TMidiDevice& window = app->DeviceWindow();
         QVERIFY(window.isVisible());  // shown at start so that the user can choose another
         QVERIFY(window.isModal());
         QCOMPARE(messages.size(), 1);
@@ -312,7 +312,7 @@ class GuiTest : public QObject, GuiFixture {
 
     void errorTestSoundsOnlyWhenTheOptionAllows() {
         start();
-        TMidiDevice& window = app->MidiDevice();
+        TMidiDevice& window = app->DeviceWindow();
         app->Option().MidiErrorSound->setChecked(false);
         window.ErrorTestButton1->click();
         QCOMPARE(capture->size(), 0u);

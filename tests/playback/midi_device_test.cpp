@@ -51,7 +51,7 @@ TEST(DeviceList, NumbersThePortsOfEveryBackendAfterTheDefaultRouting) {
     backends.push_back(std::make_unique<FixedBackend>(std::vector<MidiPortInfo>{}));
     backends.push_back(std::move(second));
     RecordingSink sink;
-    MidiDevice device(std::make_unique<MidiOut>(std::move(backends)), sink);
+    MidiDevice device(std::make_unique<OutputCatalog>(std::move(backends)), sink);
 
     const DeviceList list = device.FillDeviceList();
     EXPECT_EQ(list.lines,
@@ -139,7 +139,7 @@ TEST(BuiltInSynth, WithoutAudioOutputOpenFailsWithItsText) {
     RecordingSink sink;
     std::vector<std::unique_ptr<MidiBackend>> backends;
     backends.push_back(std::make_unique<SynthBackend>(config));
-    MidiDevice device(std::make_unique<MidiOut>(std::move(backends)), sink);
+    MidiDevice device(std::make_unique<OutputCatalog>(std::move(backends)), sink);
     EXPECT_EQ(device.OpenDevice(0), kMidiNoAudioOutput);
     EXPECT_FALSE(device.isOpen());
     EXPECT_EQ(sink.messages(), std::vector<std::string>{midiErrorText(kMidiNoAudioOutput)});

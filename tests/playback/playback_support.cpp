@@ -73,10 +73,10 @@ TempoEvent& TestList::tempo(std::int32_t tick, std::int32_t microsecondsPerQuart
 
 namespace {
 
-std::unique_ptr<MidiOut> captureOutputs(std::shared_ptr<CaptureLog> log) {
+std::unique_ptr<OutputCatalog> captureOutputs(std::shared_ptr<CaptureLog> log) {
     std::vector<std::unique_ptr<MidiBackend>> backends;
     backends.push_back(std::make_unique<CaptureBackend>(std::move(log)));
-    return std::make_unique<MidiOut>(std::move(backends));
+    return std::make_unique<OutputCatalog>(std::move(backends));
 }
 
 }  // namespace

@@ -154,7 +154,7 @@ TEST(PulseAudioServer, BuiltInSynthIsHeardWhereThePlayListHasNotes) {
     TimerService timers;
     SynthConfig config = defaultSynthConfig();
     config.audioDrivers = {"pulseaudio"};
-    MidiDevice device(makeSystemMidiOut(config), sink);
+    MidiDevice device(makeSystemOutputCatalog(config), sink);
     ASSERT_EQ(device.OpenDevice(0), 0) << midiErrorText(device.OpenDevice(0));
     Sequencer sequencer(device, timers, sink);
 
@@ -262,7 +262,7 @@ TEST(JackServer, PortReceivesEveryMessageInOrderWithinAPeriodOfItsDueTime) {
 
     test::RecordingSink sink;
     TimerService timers;
-    MidiDevice device(makeSystemMidiOut(defaultSynthConfig()), sink);
+    MidiDevice device(makeSystemOutputCatalog(defaultSynthConfig()), sink);
     const DeviceList list = device.FillDeviceList();
     int id = -2;
     for (std::size_t line = 0; line < list.lines.size(); ++line) {

@@ -1,4 +1,4 @@
-#include "playback/midi_out.h"
+#include "playback/output_catalog.h"
 
 #include "playback/rtmidi_output.h"
 #include "playback/synth_output.h"
@@ -57,10 +57,10 @@ std::vector<std::uint8_t> shortMessageBytes(std::uint32_t message) {
     return bytes;
 }
 
-MidiOut::MidiOut(std::vector<std::unique_ptr<MidiBackend>> backends)
+OutputCatalog::OutputCatalog(std::vector<std::unique_ptr<MidiBackend>> backends)
     : backends_(std::move(backends)) {}
 
-std::vector<MidiPortInfo> MidiOut::outputs() {
+std::vector<MidiPortInfo> OutputCatalog::outputs() {
     std::vector<MidiPortInfo> list{{kDefaultRoutingName, kTechMidiMapper}};
     for (const auto& backend : backends_) {
         for (auto& port : backend->ports()) list.push_back(std::move(port));
@@ -68,7 +68,7 @@ std::vector<MidiPortInfo> MidiOut::outputs() {
     return list;
 }
 
-OpenResult MidiOut::open(int id) {
+OpenResult OutputCatalog::open(int id) {
     if (id == -1) {
         if (backends_.empty())
             return {kMidiBadDeviceId, nullptr};
@@ -86,14 +86,14 @@ OpenResult MidiOut::open(int id) {
     return {kMidiBadDeviceId, nullptr};
 }
 
-std::unique_ptr<MidiOut> makeSystemMidiOut(const SynthConfig& synth) {
+std::unique_ptr<OutputCatalog> makeSystemOutputCatalog(const SynthConfig& synth) {
     // The built-in synthesizer comes first: it is the default routing, and it is output 0 on every
     // machine, whatever ports come and go after it.
     std::vector<std::unique_ptr<MidiBackend>> backends;
     backends.push_back(std::make_unique<SynthBackend>(synth));
     backends.push_back(std::make_unique<RtMidiBackend>(RtMidiSystem::Alsa));
     backends.push_back(std::make_unique<RtMidiBackend>(RtMidiSystem::Jack));
-    return std::make_unique<MidiOut>(std::move(backends));
+    return std::make_unique<OutputCatalog>(std::move(backends));
 }
 
 }  // namespace qz

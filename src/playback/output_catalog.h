@@ -12,13 +12,13 @@ struct SynthConfig;
 /// The MIDI outputs of the machine, numbered as the device list shows them: -1 the default routing,
 /// then the ports of every backend in turn. Ids are positions in the list as it is at that moment,
 /// so a port that appears or goes away renumbers the ones after it.
-class MidiOut {
+class OutputCatalog {
   public:
     /// The order of `backends` is the order of the list; the default routing (-1) is the first
     /// port of the first backend.
-    explicit MidiOut(std::vector<std::unique_ptr<MidiBackend>> backends);
-    MidiOut(const MidiOut&) = delete;
-    MidiOut& operator=(const MidiOut&) = delete;
+    explicit OutputCatalog(std::vector<std::unique_ptr<MidiBackend>> backends);
+    OutputCatalog(const OutputCatalog&) = delete;
+    OutputCatalog& operator=(const OutputCatalog&) = delete;
 
     /// Entry i is output i - 1; entry 0 is the default routing.
     std::vector<MidiPortInfo> outputs();
@@ -31,6 +31,6 @@ class MidiOut {
 
 /// The outputs of this system: the built-in synthesizer (FluidSynth), then the ports of the ALSA
 /// sequencer, then those of JACK. A system that is absent contributes no ports.
-std::unique_ptr<MidiOut> makeSystemMidiOut(const SynthConfig& synth);
+std::unique_ptr<OutputCatalog> makeSystemOutputCatalog(const SynthConfig& synth);
 
 }  // namespace qz
