@@ -88,13 +88,16 @@ std::string formatted(const char* format, double value) {
     return text;
 }
 
-std::string settingsText(const PaperStrip& strip) {
-    char transpose[32];
-    std::snprintf(transpose, sizeof transpose, "%+d", strip.fit.transpose);
+std::string transpositionText(const PaperStrip& strip) {
+    char text[64];
+    std::snprintf(text, sizeof text, "transpose %+d, %.1f mm a beat", strip.fit.transpose,
+                  strip.fit.mmPerBeat);
+    return text;
+}
+
+std::string crankText(const PaperStrip& strip) {
     const std::optional<double> rpm = strip.fit.crankRpm(strip.baseTempo);
-    return std::string("transpose ") + transpose + ", " +
-           formatted("%.1f", strip.fit.mmPerBeat) + " mm a beat, crank " +
-           (rpm ? formatted("%.1f", *rpm) : std::string("-")) + " rpm";
+    return "crank " + (rpm ? formatted("%.1f", *rpm) : std::string("-")) + " rpm";
 }
 
 /// Draws a strip and its pieces; every length in millimetres, y down.
@@ -217,29 +220,34 @@ class StripPainter {
 
     /// The title, the box and how to play it, written up the lead-in before the first hole.
     void leadIn() {
-        const std::string texts[] = {
-            strip_.title,
-            "box " + m_.name + ": " + m_.title,
-            settingsText(strip_),
+        struct Line {
+            std::string text;
+            double size;
+        };
+        const Line lines[] = {
+            {strip_.title, 3.0},
+            {"box " + m_.name + ": " + m_.title, 2.5},
+            {transpositionText(strip_), 2.5},
+            {crankText(strip_), 2.5},
         };
         const double room = m_.width - 4.0;
-        double baseline = 6.5;
-        for (const std::string& t : texts) {
-            const std::string s = printable(t);
+        double baseline = 5.0;
+        for (const Line& line : lines) {
+            const std::string s = printable(line.text);
             cairo_save(cr_);
-            cairo_set_font_size(cr_, 3.2);
+            cairo_set_font_size(cr_, line.size);
             cairo_text_extents_t extents;
             cairo_text_extents(cr_, s.c_str(), &extents);
             if (extents.x_advance > room)
-                cairo_set_font_size(cr_, std::max(1.2, 3.2 * room / extents.x_advance));
-            cairo_rectangle(cr_, baseline - 3.6, 1.0, 4.5, m_.width - 2.0);
+                cairo_set_font_size(cr_, std::max(1.2, line.size * room / extents.x_advance));
+            cairo_rectangle(cr_, baseline - line.size, 1.0, line.size * 1.25, m_.width - 2.0);
             cairo_clip(cr_);
             cairo_move_to(cr_, baseline, m_.width - 2.0);
             cairo_rotate(cr_, -std::numbers::pi / 2);
             cairo_set_source_rgb(cr_, 0, 0, 0);
             cairo_show_text(cr_, s.c_str());
             cairo_restore(cr_);
-            baseline += 4.5;
+            baseline += 3.6;
         }
     }
 
