@@ -207,6 +207,7 @@ class StripPainter {
         }
     }
 
+    /// Each hole a shape of its own, so that a reader of the SVG finds one circle per hole.
     void holes(const StripPiece& p, bool last) {
         cairo_set_source_rgb(cr_, 0, 0, 0);
         for (const std::size_t i : holes_.within(p, last)) {
@@ -214,8 +215,8 @@ class StripPainter {
             cairo_new_sub_path(cr_);
             cairo_arc(cr_, n.x, m_.lineOffset(n.line), m_.hole / 2, 0, 2 * std::numbers::pi);
             cairo_close_path(cr_);
+            cairo_fill(cr_);
         }
-        cairo_fill(cr_);
     }
 
     /// The title, the box and how to play it, written up the lead-in before the first hole.
