@@ -92,8 +92,12 @@ void printReport(const PaperStrip& strip, std::ostream& out) {
 
 FitOptions fitOptions(const Args& args) {
     FitOptions fit;
-    if (const auto t = args.value("--transpose"); t && *t != "auto")
-        fit.transpose = parseInteger(*t, -kLargestTransposition, kLargestTransposition, "--transpose");
+    if (const auto t = args.value("--transpose"); t && *t != "auto") {
+        // The report writes an upward shift with its sign, so one may be given with it too.
+        const std::string shift = t->starts_with("+") ? t->substr(1) : *t;
+        fit.transpose =
+            parseInteger(shift, -kLargestTransposition, kLargestTransposition, "--transpose");
+    }
     if (const auto m = args.value("--mm-per-beat"); m && *m != "auto") {
         double v = 0;
         const auto [end, error] = std::from_chars(m->data(), m->data() + m->size(), v);

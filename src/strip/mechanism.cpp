@@ -122,15 +122,15 @@ class ProfileReader {
         m.path = file_;
         const std::string fileName = std::filesystem::path(file_).filename().string();
         m.name = fileName.ends_with(".box") ? fileName.substr(0, fileName.size() - 4) : fileName;
-        m.title = has("title") ? settings_.at("title").value : m.name;
-        m.keys = keys();
-        m.sounds = sounds(m.keys);
-        m.width = length("width");
-        m.edge = length("edge");
-        m.pitch = length("pitch");
-        m.hole = length("hole");
-        m.gap = length("gap");
-        m.feed = length("feed");
+        m.title = m.name;
+        // Values in the order the file gives them, so that the first wrong line is the one named.
+        std::vector<std::pair<int, std::string>> order;
+        for (const auto& [key, setting] : settings_) order.emplace_back(setting.line, key);
+        std::sort(order.begin(), order.end());
+        for (const auto& [line, key] : order) take(m, key);
+        for (const char* key : {"keys", "width", "edge", "pitch", "hole", "gap", "feed"})
+            required(key);
+        checkSounds(m);
         checkGeometry(m);
         return m;
     }
@@ -219,19 +219,36 @@ class ProfileReader {
         return keys;
     }
 
-    int sounds(const std::vector<int>& keys) const {
-        if (!has("sounds"))
-            return 0;
-        const Setting& s = settings_.at("sounds");
-        const std::optional<int> v = parseWhole(s.value);
-        if (!v || std::abs(*v) > kLargestSounds) {
-            fail(s.line, "sounds must be a whole number of semitones from -48 to 48, not \"" +
-                             s.value + "\"");
+    void take(Mechanism& m, const std::string& key) const {
+        const Setting& s = settings_.at(key);
+        if (key == "title") {
+            m.title = s.value;
+        } else if (key == "keys") {
+            m.keys = keys();
+        } else if (key == "sounds") {
+            const std::optional<int> v = parseWhole(s.value);
+            if (!v || std::abs(*v) > kLargestSounds) {
+                fail(s.line, "sounds must be a whole number of semitones from -48 to 48, not \"" +
+                                 s.value + "\"");
+            }
+            m.sounds = *v;
+        } else {
+            const double v = length(key);
+            double* field = key == "width"   ? &m.width
+                            : key == "edge"  ? &m.edge
+                            : key == "pitch" ? &m.pitch
+                            : key == "hole"  ? &m.hole
+                            : key == "gap"   ? &m.gap
+                                             : &m.feed;
+            *field = v;
         }
-        if (keys.front() + *v < 0 || keys.back() + *v > 127) {
-            fail(s.line, "sounds " + s.value + " takes the comb beyond the MIDI keys 0-127");
+    }
+
+    void checkSounds(const Mechanism& m) const {
+        if (m.keys.front() + m.sounds < 0 || m.keys.back() + m.sounds > 127) {
+            fail(settings_.at("sounds").line,
+                 "sounds " + std::to_string(m.sounds) + " takes the comb beyond the MIDI keys 0-127");
         }
-        return *v;
     }
 
     double length(const std::string& key) const {
