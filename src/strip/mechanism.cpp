@@ -145,6 +145,9 @@ class ProfileReader {
         if (!in) {
             throw StripError("Cannot open file \"" + file_ + "\". " + std::strerror(errno) + ".");
         }
+        std::error_code error;
+        if (std::filesystem::is_directory(file_, error))
+            throw StripError("Cannot open file \"" + file_ + "\". " + std::strerror(EISDIR) + ".");
         std::string text(kLargestProfile + 1, '\0');
         in.read(text.data(), static_cast<std::streamsize>(text.size()));
         text.resize(static_cast<std::size_t>(in.gcount()));

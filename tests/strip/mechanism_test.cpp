@@ -82,6 +82,8 @@ TEST(Profiles, AUsersBoxIsReadListedAndFoundByNameOrPath) {
     EXPECT_EQ(findMechanism("30C", folder.path() + "boxes").lines(), 30);
     EXPECT_THROW(findMechanism("31", folder.path() + "boxes"), StripError);
     EXPECT_THROW(findMechanism(folder.path() + "missing.box", ""), StripError);
+    EXPECT_THROW(findMechanism(folder.folder("boxes/folder.box"), ""), StripError);
+    EXPECT_EQ(listMechanisms(folder.path() + "boxes").mechanisms.size(), 7u);  // not a profile
 }
 
 TEST(Profiles, EveryMissingOrImpossibleValueNamesItsFileAndLine) {
