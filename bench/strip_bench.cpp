@@ -23,7 +23,9 @@ SongBytes corpusFile(const std::string& name) {
     return SongBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-const qz::Mechanism& twentyNotes() { return qz::builtInMechanisms()[1]; }
+const qz::Mechanism& twentyNotes() {
+    return qz::builtInMechanisms()[1];
+}
 
 /// What `qazmir-cli strip song.mid --box 20 -o OUT` does between reading the file and writing
 /// OUT: read, classify, arrange, fit and draw. mma-twinkle.mid: 635 notes on the strip.
@@ -86,9 +88,9 @@ void BM_LayOutTheLargeSong(benchmark::State& state) {
     }
     state.counters["notes"] = static_cast<double>(notes);
     state.counters["pieces"] = static_cast<double>(pieces);
-    state.counters["ns/note"] = benchmark::Counter(static_cast<double>(notes) * state.iterations(),
-                                                   benchmark::Counter::kIsRate |
-                                                       benchmark::Counter::kInvert);
+    state.counters["ns/note"] =
+        benchmark::Counter(static_cast<double>(notes) * state.iterations(),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["peak bytes/note"] = static_cast<double>(peak) / static_cast<double>(notes);
 }
 BENCHMARK(BM_LayOutTheLargeSong)

@@ -27,7 +27,8 @@ StripFormat formatFor(const std::string& target) {
     if (target == "-")
         return StripFormat::Csv;
     const std::size_t dot = target.find_last_of("./");
-    std::string extension = dot != std::string::npos && target[dot] == '.' ? target.substr(dot) : "";
+    std::string extension =
+        dot != std::string::npos && target[dot] == '.' ? target.substr(dot) : "";
     for (char& c : extension) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     if (extension == ".csv")
         return StripFormat::Csv;
@@ -50,10 +51,14 @@ Paper paperOption(const Args& args) {
 
 ByteSink encoded(const PaperStrip& strip, StripFormat format, Paper paper) {
     switch (format) {
-        case StripFormat::Svg: return stripSvg(strip);
-        case StripFormat::Pdf: return stripPdf(strip, paper);
-        case StripFormat::Midi: return stripMidi(strip);
-        case StripFormat::Csv: break;
+        case StripFormat::Svg:
+            return stripSvg(strip);
+        case StripFormat::Pdf:
+            return stripPdf(strip, paper);
+        case StripFormat::Midi:
+            return stripMidi(strip);
+        case StripFormat::Csv:
+            break;
     }
     const std::string csv = stripCsv(strip.fit);
     return {csv.begin(), csv.end()};

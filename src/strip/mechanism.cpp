@@ -23,7 +23,9 @@ std::vector<int> keysFrom(std::initializer_list<std::pair<int, int>> runs) {
     return keys;
 }
 
-std::vector<int> single(std::initializer_list<int> keys) { return keys; }
+std::vector<int> single(std::initializer_list<int> keys) {
+    return keys;
+}
 
 std::vector<int> joined(std::vector<int> a, const std::vector<int>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -52,14 +54,22 @@ constexpr std::array<const char*, 12> kPitchNames{"C",  "C#", "D",  "D#", "E",  
 
 std::optional<int> letterPitch(char c) {
     switch (c) {
-        case 'C': return 0;
-        case 'D': return 2;
-        case 'E': return 4;
-        case 'F': return 5;
-        case 'G': return 7;
-        case 'A': return 9;
-        case 'B': return 11;
-        default: return std::nullopt;
+        case 'C':
+            return 0;
+        case 'D':
+            return 2;
+        case 'E':
+            return 4;
+        case 'F':
+            return 5;
+        case 'G':
+            return 7;
+        case 'A':
+            return 9;
+        case 'B':
+            return 11;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -249,8 +259,8 @@ class ProfileReader {
 
     void checkSounds(const Mechanism& m) const {
         if (m.keys.front() + m.sounds < 0 || m.keys.back() + m.sounds > 127) {
-            fail(settings_.at("sounds").line,
-                 "sounds " + std::to_string(m.sounds) + " takes the comb beyond the MIDI keys 0-127");
+            fail(settings_.at("sounds").line, "sounds " + std::to_string(m.sounds) +
+                                                  " takes the comb beyond the MIDI keys 0-127");
         }
     }
 
@@ -270,7 +280,8 @@ class ProfileReader {
             fail(line("width"), "width " + formatLength(m.width) + " is wider than 150 mm");
         if (m.hole > m.pitch) {
             fail(line("hole"), "hole " + formatLength(m.hole) + " is larger than the pitch " +
-                                   formatLength(m.pitch) + ": holes of neighbouring lines would meet");
+                                   formatLength(m.pitch) +
+                                   ": holes of neighbouring lines would meet");
         }
         if (m.gap < m.hole) {
             fail(line("gap"), "gap " + formatLength(m.gap) + " is less than the hole " +
@@ -309,9 +320,8 @@ const std::vector<Mechanism>& builtInMechanisms() {
         builtIn("15", "15-note paper strip",
                 single({60, 62, 64, 65, 67, 69, 71, 72, 74, 76, 77, 79, 81, 83, 84}), 41, 6.0, 2.0,
                 1.8, 7.0, 6.1),
-        builtIn("20", "20-note paper strip",
-                single({60, 62, 64, 65, 67, 69, 71, 72, 74, 76, 77, 79, 81, 83, 84, 86, 88, 89, 91,
-                        93}),
+        builtIn("20", "20-note paper strip", single({60, 62, 64, 65, 67, 69, 71, 72, 74, 76,
+                                                     77, 79, 81, 83, 84, 86, 88, 89, 91, 93}),
                 70, 6.5, 3.0, 2.4, 7.0, 5.7),
         builtIn("30F", "30-note paper strip from F3",
                 joined(joined(single({53, 55, 60, 62, 64, 65, 67, 69}), keysFrom({{70, 89}})),

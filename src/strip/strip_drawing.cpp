@@ -55,8 +55,11 @@ std::string printable(const std::string& text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const auto c = static_cast<unsigned char>(text[i]);
-        std::size_t length = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
-                                          : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        std::size_t length = c < 0x80                 ? 1
+                             : c >= 0xC2 && c <= 0xDF ? 2
+                             : c >= 0xE0 && c <= 0xEF ? 3
+                             : c >= 0xF0 && c <= 0xF4 ? 4
+                                                      : 0;
         bool wellFormed = length > 0 && i + length <= text.size();
         for (std::size_t k = 1; wellFormed && k < length; ++k)
             wellFormed = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
@@ -260,8 +263,8 @@ class StripPainter {
 
 void checkDrawable(const StripFit& fit) {
     if (fit.length() > kLongestDrawnStrip) {
-        throw StripError(formatted("The strip would be %.0f m long: too long to draw.",
-                                   fit.length() / 1000));
+        throw StripError(
+            formatted("The strip would be %.0f m long: too long to draw.", fit.length() / 1000));
     }
 }
 
@@ -274,9 +277,9 @@ ByteSink stripSvg(const PaperStrip& strip) {
     ByteSink svg;
     {
         // In millimetre units the sheet's size in the surface's units is its size in mm.
-        const Surface surface(cairo_svg_surface_create_for_stream(
-            appendTo, &svg, length + 2 * kSheetMargin,
-            strip.fit.mechanism.width + 2 * kSheetMargin));
+        const Surface surface(
+            cairo_svg_surface_create_for_stream(appendTo, &svg, length + 2 * kSheetMargin,
+                                                strip.fit.mechanism.width + 2 * kSheetMargin));
         cairo_svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_MM);
         const Context cr(cairo_create(surface.get()));
         StripPainter painter(cr.get(), strip, holes);
@@ -297,10 +300,9 @@ ByteSink stripPdf(const PaperStrip& strip, Paper paper) {
         const Surface surface(cairo_pdf_surface_create_for_stream(
             appendTo, &pdf, layout.size.width * kPointsPerMillimetre,
             layout.size.height * kPointsPerMillimetre));
-        cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE,
-                                       printable(strip.title + " (" + strip.fit.mechanism.name +
-                                                 " strip)")
-                                           .c_str());
+        cairo_pdf_surface_set_metadata(
+            surface.get(), CAIRO_PDF_METADATA_TITLE,
+            printable(strip.title + " (" + strip.fit.mechanism.name + " strip)").c_str());
         const Context cr(cairo_create(surface.get()));
         cairo_scale(cr.get(), kPointsPerMillimetre, kPointsPerMillimetre);
         StripPainter painter(cr.get(), strip, holes);
@@ -312,8 +314,8 @@ ByteSink stripPdf(const PaperStrip& strip, Paper paper) {
                 const bool first = i == 0;
                 const bool last = i + 1 == count;
                 painter.piece(placed.piece, placed.left, placed.top, first, last);
-                std::string header = "piece " + std::to_string(placed.piece.number) + " of " +
-                                     std::to_string(count);
+                std::string header =
+                    "piece " + std::to_string(placed.piece.number) + " of " + std::to_string(count);
                 if (!first)
                     header += ", joins piece " + std::to_string(placed.piece.number - 1);
                 painter.text(header, placed.left + 1.0, placed.top - 1.6, 3.2);
@@ -322,9 +324,9 @@ ByteSink stripPdf(const PaperStrip& strip, Paper paper) {
                 if (!last)
                     painter.joinMarks(placed.piece, placed.left, placed.top, true);
             }
-            painter.scaleBar(kPageMargin, layout.size.height - kPageMargin - 6.0,
-                             "Page " + std::to_string(page + 1) + " of " +
-                                 std::to_string(layout.pages) + ".");
+            painter.scaleBar(
+                kPageMargin, layout.size.height - kPageMargin - 6.0,
+                "Page " + std::to_string(page + 1) + " of " + std::to_string(layout.pages) + ".");
             cairo_show_page(cr.get());
         }
         check(cairo_status(cr.get()));

@@ -47,8 +47,9 @@ ByteSink stripMidi(const PaperStrip& strip) {
         note->duration = n.duration;
         track.add(note);
     }
-    std::stable_sort(track.events.begin(), track.events.end(),
-                     [](const anyEvent* a, const anyEvent* b) { return compareEvents(*a, *b) < 0; });
+    std::stable_sort(
+        track.events.begin(), track.events.end(),
+        [](const anyEvent* a, const anyEvent* b) { return compareEvents(*a, *b) < 0; });
     track.resolved = true;
 
     ByteSink file;

@@ -12,7 +12,9 @@ namespace qz {
 
 namespace {
 
-int pitchClassOf(int key) { return ((key % 12) + 12) % 12; }
+int pitchClassOf(int key) {
+    return ((key % 12) + 12) % 12;
+}
 
 /// Holes compared with the gap are this much closer before they count as too close, so that two
 /// holes exactly one gap apart, which the mechanism takes, do not fail on rounding.
@@ -21,7 +23,8 @@ constexpr double kRoundingSlack = 1e-9;
 /// The comb keys by pitch class, each list ascending.
 struct CombByPitchClass {
     explicit CombByPitchClass(const Mechanism& m) {
-        for (const int key : m.keys) classes[static_cast<std::size_t>(pitchClassOf(key))].push_back(key);
+        for (const int key : m.keys)
+            classes[static_cast<std::size_t>(pitchClassOf(key))].push_back(key);
     }
 
     /// The comb key of k's pitch class nearest to k, the higher on a tie; none when the comb has
@@ -104,7 +107,10 @@ class LineHoles {
 class Placer {
   public:
     Placer(const Mechanism& m, int transpose, int division, std::int32_t firstTick)
-        : mechanism_(m), comb_(m), transpose_(transpose), division_(division),
+        : mechanism_(m),
+          comb_(m),
+          transpose_(transpose),
+          division_(division),
           firstTick_(firstTick) {}
 
     bool place(std::vector<FittedNote>& notes, double mmPerBeat) {
@@ -203,21 +209,30 @@ void sortForPlacing(std::vector<StripNote>& notes) {
 
 const char* roleName(NoteRole role) {
     switch (role) {
-        case NoteRole::Melody: return "melody";
-        case NoteRole::Bass: return "bass";
-        case NoteRole::Other: break;
+        case NoteRole::Melody:
+            return "melody";
+        case NoteRole::Bass:
+            return "bass";
+        case NoteRole::Other:
+            break;
     }
     return "other";
 }
 
 const char* statusName(NoteStatus status) {
     switch (status) {
-        case NoteStatus::OnComb: return "on-comb";
-        case NoteStatus::Folded: return "folded";
-        case NoteStatus::Moved: return "moved";
-        case NoteStatus::OffComb: return "off-comb";
-        case NoteStatus::Merged: return "merged";
-        case NoteStatus::TooClose: break;
+        case NoteStatus::OnComb:
+            return "on-comb";
+        case NoteStatus::Folded:
+            return "folded";
+        case NoteStatus::Moved:
+            return "moved";
+        case NoteStatus::OffComb:
+            return "off-comb";
+        case NoteStatus::Merged:
+            return "merged";
+        case NoteStatus::TooClose:
+            break;
     }
     return "too-close";
 }
@@ -322,13 +337,14 @@ StripFit fitStrip(std::vector<StripNote> notes, const Mechanism& mechanism, int 
     StripFit fit;
     fit.mechanism = mechanism;
     fit.division = division;
-    fit.transpose = options.transpose ? *options.transpose
-                                      : automaticTransposition(notes, mechanism);
+    fit.transpose =
+        options.transpose ? *options.transpose : automaticTransposition(notes, mechanism);
     fit.firstTick = 0;
     if (!notes.empty()) {
-        fit.firstTick = std::min_element(notes.begin(), notes.end(), [](const auto& a, const auto& b) {
-                            return a.tick < b.tick;
-                        })->tick;
+        fit.firstTick =
+            std::min_element(notes.begin(), notes.end(), [](const auto& a, const auto& b) {
+                return a.tick < b.tick;
+            })->tick;
     }
     sortForPlacing(notes);
     fit.notes.reserve(notes.size());

@@ -116,8 +116,8 @@ struct StripFit {
     Mechanism mechanism;
     int transpose = 0;
     double mmPerBeat = 0;
-    int division = 0;             // ticks per beat
-    std::int32_t firstTick = 0;   // the earliest note's tick: the first hole's place
+    int division = 0;            // ticks per beat
+    std::int32_t firstTick = 0;  // the earliest note's tick: the first hole's place
     /// Every note of the play list in placing order: melody, then bass, then other, each in time
     /// order (tick, transposed key, list order).
     std::vector<FittedNote> notes;

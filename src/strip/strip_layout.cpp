@@ -57,9 +57,12 @@ std::optional<Paper> paperNamed(std::string_view name) {
 
 PaperSize landscapeSize(Paper paper) {
     switch (paper) {
-        case Paper::A3: return {420.0, 297.0};
-        case Paper::Letter: return {279.4, 215.9};
-        case Paper::A4: break;
+        case Paper::A3:
+            return {420.0, 297.0};
+        case Paper::Letter:
+            return {279.4, 215.9};
+        case Paper::A4:
+            break;
     }
     return {297.0, 210.0};
 }
@@ -104,8 +107,8 @@ PrintLayout layoutForPrinting(const StripFit& fit, const HolesAlong& holes, Pape
     const double length = fit.length();
     if (length > kLongestDrawnStrip) {
         char text[160];
-        std::snprintf(text, sizeof text,
-                      "The strip would be %.0f m long: too long to draw.", length / 1000);
+        std::snprintf(text, sizeof text, "The strip would be %.0f m long: too long to draw.",
+                      length / 1000);
         throw StripError(text);
     }
     PrintLayout layout;

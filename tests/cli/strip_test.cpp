@@ -18,7 +18,9 @@
 namespace qz::test {
 namespace {
 
-std::string waltz() { return std::string(QZ_FIXTURE_DIR) + "/wind-up-waltz.mid"; }
+std::string waltz() {
+    return std::string(QZ_FIXTURE_DIR) + "/wind-up-waltz.mid";
+}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -81,8 +83,8 @@ TEST(StripCli, TheReportAndTheListingOnStandardOutput) {
     EXPECT_EQ(std::count(listing.out.begin(), listing.out.end(), '\n'), 63);
     EXPECT_NE(listing.out.find(",moved,"), std::string::npos);
 
-    const CliResult fixed = runCli(
-        {"strip", waltz(), "--box=30C", "--transpose", "+2", "--mm-per-beat", "12.5", "--size", "4"});
+    const CliResult fixed = runCli({"strip", waltz(), "--box=30C", "--transpose", "+2",
+                                    "--mm-per-beat", "12.5", "--size", "4"});
     EXPECT_EQ(fixed.status, 0);
     EXPECT_NE(fixed.out.find("\ntranspose +2\nmm-per-beat 12.5\n"), std::string::npos) << fixed.out;
 }
@@ -90,11 +92,13 @@ TEST(StripCli, TheReportAndTheListingOnStandardOutput) {
 TEST(StripCli, EachExtensionWritesItsFileThroughTheSafeOutputPath) {
     const UserBoxes boxes;
     const TempFolder folder;
-    const std::vector<std::pair<std::string, std::string>> outputs{
-        {"strip.csv", "x_mm,"}, {"strip.SVG", "<?xml"}, {"strip.pdf", "%PDF"}, {"strip.mid", "MThd"}};
+    const std::vector<std::pair<std::string, std::string>> outputs{{"strip.csv", "x_mm,"},
+                                                                   {"strip.SVG", "<?xml"},
+                                                                   {"strip.pdf", "%PDF"},
+                                                                   {"strip.mid", "MThd"}};
     for (const auto& [name, magic] : outputs) {
-        const CliResult run =
-            runCli({"strip", waltz(), "--box", "20", "--paper", "Letter", "-o", folder.path() + name});
+        const CliResult run = runCli(
+            {"strip", waltz(), "--box", "20", "--paper", "Letter", "-o", folder.path() + name});
         EXPECT_EQ(run.status, 0) << name << run.err;
         EXPECT_EQ(run.out.rfind("box 20\n", 0), 0u) << run.out;
         EXPECT_EQ(readFile(folder.path() + name).rfind(magic, 0), 0u) << name;
@@ -102,7 +106,8 @@ TEST(StripCli, EachExtensionWritesItsFileThroughTheSafeOutputPath) {
     // A link is written through and stays a link; no temporary file is left.
     std::ofstream(folder.path() + "real.svg") << "old";
     std::filesystem::create_symlink("real.svg", folder.path() + "link.svg");
-    ASSERT_EQ(runCli({"strip", waltz(), "--box", "20", "-o", folder.path() + "link.svg"}).status, 0);
+    ASSERT_EQ(runCli({"strip", waltz(), "--box", "20", "-o", folder.path() + "link.svg"}).status,
+              0);
     EXPECT_TRUE(std::filesystem::is_symlink(folder.path() + "link.svg"));
     EXPECT_EQ(readFile(folder.path() + "real.svg"), readFile(folder.path() + "strip.SVG"));
     EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"link.svg", "real.svg", "strip.SVG",
@@ -122,8 +127,9 @@ TEST(StripCli, BoxesListsTheBuiltInMechanismsThenTheUsersProfiles) {
         "30C 30 48-88 30-note paper strip from C3\n"
         "33 33 48-81 33-note paper strip\n";
     EXPECT_EQ(runCli({"boxes"}).out, builtIn);
-    boxes.profile("eight.box", "title = Eight in C\nkeys = C4 D4 E4 F4 G4 A4 B4 C5\nwidth = 30\n"
-                               "edge = 5\npitch = 2.5\nhole = 2\ngap = 6\nfeed = 5.5\n");
+    boxes.profile("eight.box",
+                  "title = Eight in C\nkeys = C4 D4 E4 F4 G4 A4 B4 C5\nwidth = 30\n"
+                  "edge = 5\npitch = 2.5\nhole = 2\ngap = 6\nfeed = 5.5\n");
     const CliResult listed = runCli({"boxes"});
     EXPECT_EQ(listed.status, 0);
     EXPECT_EQ(listed.out, builtIn + "eight 8 60-72 Eight in C\n");
@@ -145,10 +151,11 @@ TEST(StripCli, ADamagedProfileOrAnUnknownBoxWritesNothing) {
     for (const auto& [box, error] : std::vector<std::pair<std::string, std::string>>{
              {damaged, "error " + damaged + ":1: keys must ascend: D4 follows E4\n"},
              {"31", "error There is no music box \"31\".\n"},
-             {folder.path() + "absent.box",
-              "error Cannot open file \"" + folder.path() + "absent.box\". No such file or "
-                                                            "directory.\n"}}) {
-        const CliResult run = runCli({"strip", waltz(), "--box", box, "-o", folder.path() + "out.pdf"});
+             {folder.path() + "absent.box", "error Cannot open file \"" + folder.path() +
+                                                "absent.box\". No such file or "
+                                                "directory.\n"}}) {
+        const CliResult run =
+            runCli({"strip", waltz(), "--box", box, "-o", folder.path() + "out.pdf"});
         EXPECT_EQ(run.status, 1) << box;
         EXPECT_EQ(run.out, error);
         EXPECT_EQ(namesIn(folder), std::vector<std::string>{"mine.box"});
@@ -174,7 +181,8 @@ TEST(StripCli, WrongUsageAndSongsThatCannotBeLaidOut) {
     const TempFolder folder;
     const Bytes smpte = smf(0, 0xE728, {"00 90 3C 64 60 80 3C 40 00 FF 2F 00"});
     std::ofstream(folder.path() + "smpte.mid", std::ios::binary)
-        .write(reinterpret_cast<const char*>(smpte.data()), static_cast<std::streamsize>(smpte.size()));
+        .write(reinterpret_cast<const char*>(smpte.data()),
+               static_cast<std::streamsize>(smpte.size()));
     const std::string cannot =
         "error The song's division is not a number of ticks per beat, so it cannot be laid out on "
         "a strip.\n";
@@ -190,9 +198,9 @@ TEST(StripCli, WrongUsageAndSongsThatCannotBeLaidOut) {
 TEST(StripCli, RenderWithABoxRendersWhatTheStripHolds) {
     const UserBoxes boxes;
     const TempFolder folder;
-    ASSERT_EQ(runCli({"render", waltz(), "-o", folder.path() + "cylinder.wav", "--rate", "8000"})
-                  .status,
-              0);
+    ASSERT_EQ(
+        runCli({"render", waltz(), "-o", folder.path() + "cylinder.wav", "--rate", "8000"}).status,
+        0);
     const CliResult strip = runCli({"render", waltz(), "-o", folder.path() + "strip.wav", "--rate",
                                     "8000", "--box", "33", "--transpose", "-12"});
     ASSERT_EQ(strip.status, 0) << strip.out;

@@ -48,8 +48,8 @@ void expectTheRulesKept(const StripFit& fit) {
     for (auto& [line, ticks] : ticksByLine) {
         std::sort(ticks.begin(), ticks.end());
         for (std::size_t i = 1; i < ticks.size(); ++i) {
-            const double apart = static_cast<double>(ticks[i] - ticks[i - 1]) / fit.division *
-                                 fit.mmPerBeat;
+            const double apart =
+                static_cast<double>(ticks[i] - ticks[i - 1]) / fit.division * fit.mmPerBeat;
             ASSERT_GE(apart, m.gap - 1e-6) << "line " << line << " at tick " << ticks[i];
         }
     }

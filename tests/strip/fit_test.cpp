@@ -15,7 +15,8 @@ constexpr int kDivision = 480;
 
 const Mechanism& box(const std::string& name) {
     const auto& all = builtInMechanisms();
-    return *std::find_if(all.begin(), all.end(), [&](const Mechanism& m) { return m.name == name; });
+    return *std::find_if(all.begin(), all.end(),
+                         [&](const Mechanism& m) { return m.name == name; });
 }
 
 struct N {
@@ -47,8 +48,14 @@ const FittedNote& listed(const StripFit& fit, int listIndex) {
 
 TEST(Fit, ATuneInAnotherKeyLandsInTheCombsKey) {
     // D major, melody weighed double: down two semitones every note is on the C comb.
-    const StripFit fit = fitStrip(notes({{0, 62}, {480, 64}, {960, 66}, {1440, 67}, {1920, 69},
-                                         {2400, 71}, {2880, 73}, {3360, 74}}),
+    const StripFit fit = fitStrip(notes({{0, 62},
+                                         {480, 64},
+                                         {960, 66},
+                                         {1440, 67},
+                                         {1920, 69},
+                                         {2400, 71},
+                                         {2880, 73},
+                                         {3360, 74}}),
                                   box("15"), kDivision);
     EXPECT_EQ(fit.transpose, -2);
     EXPECT_EQ(fit.counts().of(NoteStatus::OnComb), 8);
@@ -68,8 +75,8 @@ TEST(Fit, FoldingOffTheCombAndNearestKeys) {
     Mechanism twoCs = box("15");
     twoCs.keys = {60, 84};
     const FitOptions asIs{0, 10.0};
-    const StripFit fit = fitStrip(notes({{0, 48}, {0, 96}, {0, 61}, {0, 64}}), box("15"),
-                                  kDivision, asIs);
+    const StripFit fit =
+        fitStrip(notes({{0, 48}, {0, 96}, {0, 61}, {0, 64}}), box("15"), kDivision, asIs);
     EXPECT_EQ(listed(fit, 0).status, NoteStatus::Folded);
     EXPECT_EQ(listed(fit, 0).key, 60);
     EXPECT_EQ(listed(fit, 1).key, 84);
@@ -97,9 +104,9 @@ TEST(Fit, ARepeatedMelodyNoteMovesToAnotherLineOfItsPitchClass) {
 
 TEST(Fit, ATooCloseAccompanimentNoteIsDroppedAndTheMelodyKeepsItsPlace) {
     // The other note sounds first, but the melody is placed first on both B lines.
-    const StripFit fit = fitStrip(
-        notes({{0, 71, NoteRole::Other}, {60, 71}, {60, 83}, {60, 71, NoteRole::Bass}}), box("15"),
-        kDivision);
+    const StripFit fit =
+        fitStrip(notes({{0, 71, NoteRole::Other}, {60, 71}, {60, 83}, {60, 71, NoteRole::Bass}}),
+                 box("15"), kDivision);
     EXPECT_EQ(fit.mmPerBeat, 8.0);
     EXPECT_EQ(listed(fit, 1).status, NoteStatus::OnComb);
     EXPECT_EQ(listed(fit, 2).status, NoteStatus::OnComb);
@@ -137,8 +144,7 @@ TEST(Fit, AutomaticMillimetresPerBeatIsTheFirstThatKeepsEveryMelodyNote) {
 }
 
 TEST(Fit, HolesLieAlongTheStripByTheirTimeFromTheFirstNote) {
-    const StripFit fit =
-        fitStrip(notes({{240, 60}, {1200, 64}}), box("15"), kDivision, {0, 10.0});
+    const StripFit fit = fitStrip(notes({{240, 60}, {1200, 64}}), box("15"), kDivision, {0, 10.0});
     EXPECT_EQ(fit.firstTick, 240);
     EXPECT_DOUBLE_EQ(listed(fit, 0).x, 20.0);
     EXPECT_DOUBLE_EQ(listed(fit, 1).x, 40.0);

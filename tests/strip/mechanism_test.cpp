@@ -38,9 +38,13 @@ TEST(Mechanisms, NoteNames) {
     EXPECT_EQ(keyName(60), "C4");
     EXPECT_EQ(keyName(70), "A#4");
     EXPECT_EQ(keyName(0), "C-1");
-    for (const auto& [text, key] : std::vector<std::pair<std::string, int>>{
-             {"60", 60}, {"C4", 60}, {"A#4", 70}, {"Bb3", 58}, {"f3", 53}, {"C-1", 0},
-             {"G9", 127}}) {
+    for (const auto& [text, key] : std::vector<std::pair<std::string, int>>{{"60", 60},
+                                                                            {"C4", 60},
+                                                                            {"A#4", 70},
+                                                                            {"Bb3", 58},
+                                                                            {"f3", 53},
+                                                                            {"C-1", 0},
+                                                                            {"G9", 127}}) {
         EXPECT_EQ(parseKey(text), key) << text;
     }
     for (const char* wrong : {"", "H4", "C", "C#", "128", "G#9", "Cb-1", "C+4", "4C", "-1"})
@@ -49,13 +53,14 @@ TEST(Mechanisms, NoteNames) {
 
 TEST(Profiles, AUsersBoxIsReadListedAndFoundByNameOrPath) {
     const test::TempFolder folder;
-    const std::string path = folder.file("boxes/kalimba.box",
-                                         "# my 8-note box\n"
-                                         "title = Eight of C\n"
-                                         "keys = C4 D4 E4 F4, G4 A4 B4 72   # a comment\n"
-                                         "sounds = 12\n"
-                                         "width=30\n"
-                                         "edge = 5\n pitch = 2.5\n hole = 2\n gap = 6\n feed = 5.5\n");
+    const std::string path =
+        folder.file("boxes/kalimba.box",
+                    "# my 8-note box\n"
+                    "title = Eight of C\n"
+                    "keys = C4 D4 E4 F4, G4 A4 B4 72   # a comment\n"
+                    "sounds = 12\n"
+                    "width=30\n"
+                    "edge = 5\n pitch = 2.5\n hole = 2\n gap = 6\n feed = 5.5\n");
     folder.file("boxes/notes.txt", "not a profile");
     const Mechanism m = readMechanismProfile(path);
     EXPECT_EQ(m.name, "kalimba");
@@ -67,8 +72,9 @@ TEST(Profiles, AUsersBoxIsReadListedAndFoundByNameOrPath) {
     EXPECT_DOUBLE_EQ(m.feed, 5.5);
     EXPECT_EQ(m.path, path);
 
-    folder.file("boxes/aa.box", "keys = 60 62\nwidth = 20\nedge = 5\npitch = 2\nhole = 1.5\n"
-                                "gap = 5\nfeed = 5\n");
+    folder.file("boxes/aa.box",
+                "keys = 60 62\nwidth = 20\nedge = 5\npitch = 2\nhole = 1.5\n"
+                "gap = 5\nfeed = 5\n");
     const MechanismList list = listMechanisms(folder.path() + "boxes");
     ASSERT_EQ(list.mechanisms.size(), 7u);
     EXPECT_EQ(list.mechanisms[4].name, "33");
@@ -87,25 +93,29 @@ TEST(Profiles, AUsersBoxIsReadListedAndFoundByNameOrPath) {
 }
 
 TEST(Profiles, EveryMissingOrImpossibleValueNamesItsFileAndLine) {
-    const std::string good = "keys = 60 62 64\nwidth = 20\nedge = 5\npitch = 2\nhole = 1.5\n"
-                             "gap = 5\nfeed = 5";
+    const std::string good =
+        "keys = 60 62 64\nwidth = 20\nedge = 5\npitch = 2\nhole = 1.5\n"
+        "gap = 5\nfeed = 5";
     const std::vector<std::pair<std::string, std::string>> cases{
         {"keys = 60 62\nwidth = 20\nedge = 5\npitch = 2\nhole = 1.5\ngap = 5\n\n",
          "7: missing feed"},
         {"", "1: missing keys"},
         {"keys = 60 62 61\n", "1: keys must ascend: 61 follows D4"},
-        {"keys = 60 H4\n", "1: keys: \"H4\" is neither a MIDI key 0-127 nor a note name such as A#4"},
+        {"keys = 60 H4\n",
+         "1: keys: \"H4\" is neither a MIDI key 0-127 nor a note name such as A#4"},
         {good + "\nkeys = 60\n", "8: keys is given twice (first on line 1)"},
         {"colour = red\n" + good, "1: unknown key \"colour\""},
         {"# fine\nwidth 20\n", "2: expected key = value"},
         {"title =\n" + good, "1: title has no value"},
-        {"sounds = 1.5\n" + good, "1: sounds must be a whole number of semitones from -48 to 48, "
-                                  "not \"1.5\""},
+        {"sounds = 1.5\n" + good,
+         "1: sounds must be a whole number of semitones from -48 to 48, "
+         "not \"1.5\""},
         {"sounds = 48\nkeys = 60 100\nwidth = 20\nedge = 5\npitch = 2\nhole = 1.5\ngap = 5\n"
          "feed = 5\n",
          "1: sounds 48 takes the comb beyond the MIDI keys 0-127"},
-        {"keys = 60 62\nwidth = -20\n", "2: width must be a length in millimetres above 0 and at "
-                                        "most 1000, not \"-20\""},
+        {"keys = 60 62\nwidth = -20\n",
+         "2: width must be a length in millimetres above 0 and at "
+         "most 1000, not \"-20\""},
         {"keys = 60 62\nwidth = 20\nedge = 5\npitch = 2\nhole = 2.5\ngap = 5\nfeed = 5\n",
          "5: hole 2.5 is larger than the pitch 2: holes of neighbouring lines would meet"},
         {"keys = 60 62\nwidth = 20\nedge = 5\npitch = 2\nhole = 1.5\ngap = 1\nfeed = 5\n",

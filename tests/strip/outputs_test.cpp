@@ -26,7 +26,8 @@ constexpr double kTolerance = 0.1;  // millimetres
 
 const Mechanism& box(const std::string& name) {
     const auto& all = builtInMechanisms();
-    return *std::find_if(all.begin(), all.end(), [&](const Mechanism& m) { return m.name == name; });
+    return *std::find_if(all.begin(), all.end(),
+                         [&](const Mechanism& m) { return m.name == name; });
 }
 
 /// A strip of 60 notes over 44 beats at 16 mm a beat, 750 mm long: three pieces on A4.
@@ -123,7 +124,8 @@ TEST(Outputs, SvgHolesLieWhereTheMechanismPutsThem) {
         std::smatch size;
         ASSERT_TRUE(std::regex_search(
             svg, size,
-            std::regex(R"re(width="([0-9.]+)mm" height="([0-9.]+)mm" viewBox="0 0 ([0-9.]+) ([0-9.]+)")re")));
+            std::regex(
+                R"re(width="([0-9.]+)mm" height="([0-9.]+)mm" viewBox="0 0 ([0-9.]+) ([0-9.]+)")re")));
         EXPECT_NEAR(std::stod(size[1]), w, 1e-3);
         EXPECT_NEAR(std::stod(size[2]), h, 1e-3);
         EXPECT_NEAR(std::stod(size[3]), w, 1e-3);
@@ -164,14 +166,15 @@ Image readPgm(const std::string& path) {
     Image image;
     in >> magic >> image.width >> image.height >> maxValue;
     in.get();
-    image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+    image.pixels.resize(static_cast<std::size_t>(image.width) *
+                        static_cast<std::size_t>(image.height));
     in.read(reinterpret_cast<char*>(image.pixels.data()),
             static_cast<std::streamsize>(image.pixels.size()));
     return image;
 }
 
 constexpr double kPixelsPerMillimetre = 10.0;  // 254 dots an inch
-constexpr unsigned char kDark = 100;            // holes are black, lines grey
+constexpr unsigned char kDark = 100;           // holes are black, lines grey
 
 /// The dark pixels within `radius` of a point (mm): their count and their centre.
 struct Blob {
@@ -211,7 +214,8 @@ TEST(Outputs, PrintedPdfHolesLieWhereTheMechanismPutsThemAtTrueScale) {
         const ByteSink pdf = stripPdf(strip, paper);
         const std::string pdfPath = folder.path() + m.name + ".pdf";
         std::ofstream(pdfPath, std::ios::binary)
-            .write(reinterpret_cast<const char*>(pdf.data()), static_cast<std::streamsize>(pdf.size()));
+            .write(reinterpret_cast<const char*>(pdf.data()),
+                   static_cast<std::streamsize>(pdf.size()));
         const std::string prefix = folder.path() + m.name;
         const std::string command = "pdftoppm -r 254 -gray '" + pdfPath + "' '" + prefix + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << "pdftoppm (poppler-utils) renders the PDF";
@@ -241,7 +245,8 @@ TEST(Outputs, PrintedPdfHolesLieWhereTheMechanismPutsThemAtTrueScale) {
                 const double from = placed.left + (placed.piece.number == 1 ? 18 : 0.5);
                 const double to = placed.left + placed.piece.length() - 0.5;
                 for (int y = static_cast<int>((placed.top + 0.5) * kPixelsPerMillimetre);
-                     y < static_cast<int>((placed.top + m.width - 0.5) * kPixelsPerMillimetre); ++y) {
+                     y < static_cast<int>((placed.top + m.width - 0.5) * kPixelsPerMillimetre);
+                     ++y) {
                     for (int x = static_cast<int>(from * kPixelsPerMillimetre);
                          x < static_cast<int>(to * kPixelsPerMillimetre); ++x)
                         darkInPieces += image.at(x, y) < kDark ? 1 : 0;
