@@ -205,6 +205,25 @@ void sortForPlacing(std::vector<StripNote>& notes) {
     });
 }
 
+/// A tooth plucked again stops sounding from its last pluck: a note ends, at the latest, where the
+/// next note of its key and channel begins, so that no two notes of one key overlap in the MIDI
+/// stream (where the first one's note-off would cut the second short). The notes are in time
+/// order.
+void endAtTheNextPluck(std::vector<StripNote>& notes) {
+    std::array<std::size_t, 16 * 128> last;
+    last.fill(notes.size());
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const std::size_t slot = std::size_t{notes[i].channel} * 128 + notes[i].key;
+        if (last[slot] < notes.size()) {
+            StripNote& before = notes[last[slot]];
+            const std::int64_t room = std::int64_t{notes[i].tick} - before.tick;
+            if (before.duration > room)
+                before.duration = static_cast<std::int32_t>(room);
+        }
+        last[slot] = i;
+    }
+}
+
 }  // namespace
 
 const char* roleName(NoteRole role) {
@@ -371,11 +390,12 @@ std::vector<StripNote> soundingNotes(const StripFit& fit) {
         if (!isPlaced(n.status))
             continue;
         StripNote s = n.note;
-        s.key = static_cast<std::uint8_t>(n.key + fit.mechanism.sounds);
+        s.key = static_cast<std::uint8_t>(std::clamp(n.key + fit.mechanism.sounds, 0, 127));
         sounding.push_back(s);
     }
     std::stable_sort(sounding.begin(), sounding.end(),
                      [](const StripNote& a, const StripNote& b) { return a.tick < b.tick; });
+    endAtTheNextPluck(sounding);
     return sounding;
 }
 

@@ -149,8 +149,9 @@ struct PaperStripBox {
     FitOptions fit;
 };
 
-/// The notes a box plays from its strip: every placed hole, at its tick, with its channel,
-/// velocity and duration, at its comb key plus the mechanism's `sounds`. In time order.
+/// The notes a box plays from its strip: every placed hole, at its tick, with its channel and
+/// velocity, at its comb key plus the mechanism's `sounds`, in time order. A note lasts as long as
+/// in the play list, but no longer than until its key sounds again on its channel.
 std::vector<StripNote> soundingNotes(const StripFit& fit);
 
 /// Replaces an arranged play list by what the strip of `box` holds, so that Play plays what

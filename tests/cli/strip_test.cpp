@@ -186,7 +186,7 @@ TEST(StripCli, WrongUsageAndSongsThatCannotBeLaidOut) {
     const std::string cannot =
         "error The song's division is not a number of ticks per beat, so it cannot be laid out on "
         "a strip.\n";
-    for (const std::string& command : {"strip", "render"}) {
+    for (const char* command : {"strip", "render"}) {
         const CliResult run = runCli(
             {command, folder.path() + "smpte.mid", "--box", "15", "-o", folder.path() + "out.mid"});
         EXPECT_EQ(run.status, 1) << command;

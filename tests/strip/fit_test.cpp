@@ -163,6 +163,16 @@ TEST(Fit, TheBoxSoundsItsPlacedHolesAtTheirCombKeyPlusItsOffset) {
     ASSERT_EQ(sounding.size(), 1u);  // C# is off the comb, the second C3 merged
     EXPECT_EQ(sounding[0].key, 48);  // folded to C4, which sounds an octave lower
     EXPECT_EQ(sounding[0].tick, 0);
+
+    // A tooth plucked again ends the sound of its last pluck.
+    std::vector<StripNote> held = notes({{0, 72}, {480, 72}, {480, 60}});
+    for (StripNote& n : held) n.duration = 960;
+    const std::vector<StripNote> plucked =
+        soundingNotes(fitStrip(held, box("15"), kDivision, {0, 10.0}));
+    ASSERT_EQ(plucked.size(), 3u);
+    EXPECT_EQ(plucked[0].duration, 480);
+    EXPECT_EQ(plucked[1].duration, 960);
+    EXPECT_EQ(plucked[2].duration, 960);
 }
 
 TEST(Fit, OptionsOutOfRangeAndSongsWithoutBeats) {
