@@ -93,6 +93,15 @@ void printReport(const PaperStrip& strip, std::ostream& out) {
         << "length " << oneDecimal(fit.length()) << " mm\n";
 }
 
+/// The command ends the program: what the drawing libraries keep goes with it, so that a leak
+/// checker sees none of it.
+struct DrawingCachesRelease {
+    DrawingCachesRelease() = default;
+    DrawingCachesRelease(const DrawingCachesRelease&) = delete;
+    DrawingCachesRelease& operator=(const DrawingCachesRelease&) = delete;
+    ~DrawingCachesRelease() { releaseDrawingCaches(); }
+};
+
 }  // namespace
 
 FitOptions fitOptions(const Args& args) {
@@ -138,6 +147,7 @@ int boxesCommand(const Args& args, std::ostream& out) {
 }
 
 int stripCommand(const Args& args, std::ostream& out) {
+    const DrawingCachesRelease release;
     const std::string& file = args.file();
     if (!args.value("--box"))
         throw UsageError{"strip needs --box NAME (qazmir-cli boxes lists them)"};

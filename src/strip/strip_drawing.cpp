@@ -4,6 +4,7 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -334,6 +335,11 @@ ByteSink stripPdf(const PaperStrip& strip, Paper paper) {
         check(cairo_surface_status(surface.get()));
     }
     return pdf;
+}
+
+void releaseDrawingCaches() {
+    cairo_debug_reset_static_data();
+    FcFini();
 }
 
 }  // namespace qz

@@ -33,4 +33,10 @@ ByteSink stripPdf(const PaperStrip& strip, Paper paper);
 /// export writes them), and every placed hole as its note at its comb key plus `sounds`.
 ByteSink stripMidi(const PaperStrip& strip);
 
+/// Frees what Cairo and fontconfig keep for the whole process once they have drawn (font faces,
+/// the font configuration), so that a leak checker finds nothing left at exit. Only for a program
+/// about to end, after its last drawing, and in which nothing else uses fontconfig (a window
+/// toolkit does): nothing may draw afterwards.
+void releaseDrawingCaches();
+
 }  // namespace qz

@@ -24,6 +24,15 @@ namespace {
 
 constexpr double kTolerance = 0.1;  // millimetres
 
+/// Once every test has drawn, the fonts and the font configuration that Cairo and fontconfig keep
+/// for the process go, as the command-line tool lets them go at its end.
+class DrawingLibraries : public ::testing::Environment {
+  public:
+    void TearDown() override { releaseDrawingCaches(); }
+};
+[[maybe_unused]] const auto* const kDrawingLibraries =
+    ::testing::AddGlobalTestEnvironment(new DrawingLibraries);
+
 const Mechanism& box(const std::string& name) {
     const auto& all = builtInMechanisms();
     return *std::find_if(all.begin(), all.end(),
