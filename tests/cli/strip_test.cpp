@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -208,6 +209,24 @@ TEST(StripCli, RenderWithABoxRendersWhatTheStripHolds) {
     const std::string punched = readFile(folder.path() + "strip.wav");
     EXPECT_EQ(punched.substr(0, 4), "RIFF");
     EXPECT_NE(punched, cylinder);  // an octave lower, from another comb
+}
+
+TEST(StripCli, PlayWithABoxPlaysTheStripThroughTheBuiltInSynthesizer) {
+    std::vector<std::string> environment = serverEnvironment();
+    const bool pulse = std::any_of(environment.begin(), environment.end(), [](const auto& s) {
+        return s.rfind("PULSE_SERVER=", 0) == 0;
+    });
+    if (!pulse)
+        GTEST_SKIP() << "no PulseAudio test server: run through ctest, which starts it";
+    const UserBoxes boxes;
+    const CliResult run =
+        runCli({"play", cliFixture("tiny.mid"), "--box", "15", "--transpose", "0", "--once"},
+               {.standardOutput = "", .environment = environment});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "pass 1\nstopped end of song\n");
+    const CliResult unknown = runCli({"play", cliFixture("tiny.mid"), "--box", "31"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.out, "error There is no music box \"31\".\n");
 }
 
 }  // namespace
