@@ -59,8 +59,9 @@ BENCHMARK(BM_StripOfATypicalSong<false>)
     ->Unit(benchmark::kMillisecond);
 
 /// The large song (its first `range(0)` events) arranged once at the largest size, then fitted to
-/// the 20-note comb and cut into A4 pieces again and again. Reports nanoseconds and peak heap
-/// bytes per note of the play list: both stay flat as the song grows.
+/// the 20-note comb at 12 mm a beat and cut into A4 pieces again and again. Reports nanoseconds
+/// and peak heap bytes per note of the play list: both stay flat as the song grows. (The automatic
+/// millimetres per beat place the notes up to five times, as often as the song asks.)
 void BM_LayOutTheLargeSong(benchmark::State& state) {
     qz::midiSong song;
     qz::loadFromMemory(song, qz::bench::largeSong(state.range(0)), "large.mid");
@@ -77,8 +78,8 @@ void BM_LayOutTheLargeSong(benchmark::State& state) {
     for (auto _ : state) {
         const std::size_t before = heap.inUse;
         heap.resetPeak();
-        const qz::StripFit fit =
-            qz::fitStrip(qz::stripNotesOf(owner.list(), roles), twentyNotes(), song.division);
+        const qz::StripFit fit = qz::fitStrip(qz::stripNotesOf(owner.list(), roles), twentyNotes(),
+                                              song.division, {std::nullopt, 12.0});
         const qz::HolesAlong holes(fit);
         const qz::PrintLayout layout = qz::layoutForPrinting(fit, holes, qz::Paper::A4);
         peak = heap.peak - before;
@@ -97,6 +98,7 @@ BENCHMARK(BM_LayOutTheLargeSong)
     ->Arg(qz::bench::kLargeSongEvents / 4)
     ->Arg(qz::bench::kLargeSongEvents / 2)
     ->Arg(qz::bench::kLargeSongEvents)
+    ->Arg(qz::bench::kLargeSongEvents * 4)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

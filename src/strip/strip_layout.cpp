@@ -17,25 +17,31 @@ constexpr double kPieceSpacing = 3.0;
 /// The scale bar's band at the foot of every page.
 constexpr double kScaleBand = 16.0;
 
-/// The largest cut at or before `end` that keeps `reach` from every hole.
-double cleanCutBefore(const std::vector<double>& xs, double end, double reach) {
+/// The largest cut in [least, end] that keeps `reach` from every hole; none when holes stand too
+/// close for one all the way down to `least`. Walks down from `end` over the holes in the way,
+/// never further than `least`, so that a strip crowded with holes costs no more than its pieces.
+std::optional<double> cleanCutBefore(const std::vector<double>& xs, double least, double end,
+                                     double reach) {
     double cut = end;
     auto above = std::lower_bound(xs.begin(), xs.end(), cut + reach);
     while (above != xs.begin() && *(above - 1) > cut - reach) {
         --above;
         cut = *above - reach;
+        if (cut < least)
+            return std::nullopt;
     }
     return cut;
 }
 
-/// The middle of the widest gap between holes in (from, end]; `end` when no two holes lie there.
+/// The middle of the widest gap between holes in (from, end], the last of equal ones so that the
+/// piece is as long as it can be; `end` when no two holes lie there.
 double widestGapCut(const std::vector<double>& xs, double from, double end) {
     auto first = std::upper_bound(xs.begin(), xs.end(), from);
     const auto last = std::upper_bound(xs.begin(), xs.end(), end);
     double cut = end;
     double widest = -1;
     for (auto it = first; it != last && it + 1 != last; ++it) {
-        if (*(it + 1) - *it > widest) {
+        if (*(it + 1) - *it >= widest) {
             widest = *(it + 1) - *it;
             cut = (*it + *(it + 1)) / 2;
         }
@@ -68,14 +74,20 @@ PaperSize landscapeSize(Paper paper) {
 }
 
 HolesAlong::HolesAlong(const StripFit& f) : fit(f) {
+    // Sorted as (x, index) pairs side by side rather than indices that look their x up: a long
+    // strip's notes do not fit the cache.
+    std::vector<std::pair<double, std::size_t>> placed;
     for (std::size_t i = 0; i < fit.notes.size(); ++i) {
         if (isPlaced(fit.notes[i].status))
-            order.push_back(i);
+            placed.emplace_back(fit.notes[i].x, i);
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return fit.notes[a].x < fit.notes[b].x; });
-    xs.reserve(order.size());
-    for (const std::size_t i : order) xs.push_back(fit.notes[i].x);
+    std::sort(placed.begin(), placed.end());
+    order.reserve(placed.size());
+    xs.reserve(placed.size());
+    for (const auto& [x, i] : placed) {
+        xs.push_back(x);
+        order.push_back(i);
+    }
 }
 
 std::vector<std::size_t> HolesAlong::within(const StripPiece& piece, bool last) const {
@@ -93,9 +105,9 @@ std::vector<StripPiece> cutIntoPieces(const StripFit& fit, const HolesAlong& hol
     double from = 0;
     while (length - from > longest) {
         const double end = from + longest;
-        double cut = cleanCutBefore(holes.xs, end, reach);
-        if (cut < from + longest / 4)
-            cut = widestGapCut(holes.xs, from + longest / 4, end);
+        const double least = from + longest / 4;
+        const std::optional<double> clean = cleanCutBefore(holes.xs, least, end, reach);
+        const double cut = clean ? *clean : widestGapCut(holes.xs, least, end);
         pieces.push_back({static_cast<int>(pieces.size()) + 1, from, cut});
         from = cut;
     }

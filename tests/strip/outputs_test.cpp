@@ -319,6 +319,48 @@ TEST(Outputs, TheCsvListsEveryNoteInPlacingOrder) {
     EXPECT_EQ(csv.substr(csv.find('\n') + 1, 34), "32.000,7,72,on-comb,72,melody,360\n");
 }
 
+TEST(Outputs, PiecesAreCutBetweenHolesAndNeverLongerThanThePage) {
+    const Mechanism& m = box("15");
+    const auto notesEvery = [&](int ticks, int count) {
+        std::vector<StripNote> notes;
+        for (int i = 0; i < count; ++i) {
+            StripNote n;
+            n.tick = i * ticks;
+            n.key = static_cast<std::uint8_t>(m.keys[static_cast<std::size_t>(i % 4)]);
+            n.listIndex = i;
+            notes.push_back(n);
+        }
+        return notes;
+    };
+    const double reach = m.hole / 2 + 0.5;
+    // Holes 5 mm apart leave room for a cut; 2 mm apart there is none, and the cut goes through
+    // the middle of a gap, as late as it can.
+    for (const auto& [ticks, clean] : {std::pair{200, true}, std::pair{80, false}}) {
+        const StripFit fit = fitStrip(notesEvery(ticks, 400), m, 480, {0, 12.0});
+        const HolesAlong holes(fit);
+        const std::vector<StripPiece> pieces = cutIntoPieces(fit, holes, 250);
+        ASSERT_GT(pieces.size(), 2u);
+        EXPECT_DOUBLE_EQ(pieces.front().from, 0);
+        EXPECT_DOUBLE_EQ(pieces.back().to, fit.length());
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            EXPECT_LE(pieces[i].length(), 250 + 1e-9);
+            if (i + 1 == pieces.size())
+                continue;
+            EXPECT_GE(pieces[i].length(), 250.0 / 4);
+            EXPECT_DOUBLE_EQ(pieces[i + 1].from, pieces[i].to);
+            const auto nearest = std::lower_bound(holes.xs.begin(), holes.xs.end(), pieces[i].to);
+            const double after = *nearest - pieces[i].to;
+            const double before = pieces[i].to - *(nearest - 1);
+            if (clean) {
+                EXPECT_GE(std::min(after, before), reach - 1e-9) << pieces[i].to;
+            } else {
+                EXPECT_NEAR(after, before, 1e-9) << pieces[i].to;
+                EXPECT_GE(pieces[i].length(), 250 - 2.0);
+            }
+        }
+    }
+}
+
 TEST(Outputs, AStripTooLongToDrawIsRefused) {
     PaperStrip strip = testStrip(box("15"));
     strip.fit.notes.back().x = kLongestDrawnStrip;
