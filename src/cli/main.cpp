@@ -86,8 +86,7 @@ std::string usage() {
         "positions P: 0 (runs down in 64 s) to 4 (640 s), 2 by default. OUT \"-\" is standard\n"
         "output. NAME: a paper-strip box that qazmir-cli boxes lists, or a profile's path. OUT of\n"
         "strip: .csv, .svg, .pdf or .mid picks what is written. -- ends the options; --name=value\n"
-        "is --name value. The manual page\n"
-        "qazmir-cli(1) explains every command and option.\n";
+        "is --name value. The manual page qazmir-cli(1) explains every command and option.\n";
     return text;
 }
 
