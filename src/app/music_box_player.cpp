@@ -109,6 +109,8 @@ void MusicBoxPlayer::startArrangement() {
     midiTrack& list = PlayList();
     list.deleteAllEvents();
     arrange(*song_, list, flowOptions_.arrangement);
+    if (flowOptions_.paperStrip)
+        replaceWithStripNotes(list, roles_, *flowOptions_.paperStrip);
     timer_.setInterval(springInterval(flowOptions_.springPosition));
     baseTempo_ = baseTempo(*song_, roles_);
     sequencer_.SetTempo(baseTempo_);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,7 @@
 #include "arrange/arrangement_options.h"
 #include "arrange/track_roles.h"
 #include "song/song.h"
+#include "strip/strip_fit.h"
 
 namespace qz {
 
@@ -30,6 +32,9 @@ struct PlayOptions {
     int springPosition = 2;         // the "Spring" track bar: 0 "Poor" to 4 "Long Life"
     bool vigor = false;             // "Vigor while first chorus"
     bool plutoniumBattery = false;  // the spring never runs down
+    /// A paper-strip mechanism in place of the cylinder: Play then plays what its strip holds,
+    /// the arrangement fitted to its comb (`replaceWithStripNotes`).
+    std::optional<PaperStripBox> paperStrip;
 };
 
 /// Plays the program's sound effects by name ("soundWIND", ...), asynchronously.

@@ -23,8 +23,11 @@ void append(std::vector<TimedGroup>& all, std::vector<TimedGroup> more) {
 }  // namespace
 
 SongRender::SongRender(const std::string& midiPath, const ArrangementOptions& options,
-                       const RenderOptions& render) {
+                       const RenderOptions& render,
+                       const std::optional<PaperStripBox>& paperStrip) {
     load(song_, midiPath);
+    if (paperStrip)
+        checkCanLayOut(song_);
     const SongRoles roles = classifyTracks(song_);
 
     groups_.push_back(TimedGroup{0, {&song_.gmSystemOn}});
@@ -33,6 +36,8 @@ SongRender::SongRender(const std::string& midiPath, const ArrangementOptions& op
 
     midiTrack& playList = playList_.list();
     arrange(song_, playList, options);
+    if (paperStrip)
+        replaceWithStripNotes(playList, roles, *paperStrip);
     silent_ = playList.events.empty();
     append(groups_, scheduleGroups(playList, baseTempo(song_, roles),
                                    groups_.back().dueMicros + kSetupPollMicros));

@@ -8,19 +8,22 @@
 #include "arrange/arrangement_options.h"
 #include "playback/offline_render.h"
 #include "song/song.h"
+#include "strip/strip_fit.h"
 
 namespace qz {
 
 /// One pass of a song's music-box arrangement, ready to render through the built-in synthesizer
 /// into a WAV file as Play would sound it with a fully wound spring at the base tempo: the reset
-/// message, the set-up sequence, then the arrangement, each group at the time the sequencer would
-/// send it.
+/// message, the set-up sequence, then the arrangement (or, for a paper-strip box, what its strip
+/// holds), each group at the time the sequencer would send it.
 class SongRender {
   public:
     /// Reads, classifies and arranges the song and prepares the synthesizer. Raises
-    /// `MidiReadError` when the song cannot be read.
+    /// `MidiReadError` when the song cannot be read, `StripError` when it cannot be laid out on
+    /// the strip of `paperStrip`.
     SongRender(const std::string& midiPath, const ArrangementOptions& options,
-               const RenderOptions& render);
+               const RenderOptions& render,
+               const std::optional<PaperStripBox>& paperStrip = std::nullopt);
 
     /// Whether the arrangement kept no note, so that the render holds silence only.
     bool silent() const { return silent_; }

@@ -17,5 +17,7 @@ int renderCommand(const Args& args, std::ostream& out);
 int listCommand(const Args& args, std::ostream& out);
 int scanCommand(const Args& args, std::ostream& out);
 int jukeboxCommand(const Args& args, std::ostream& out);
+int boxesCommand(const Args& args, std::ostream& out);
+int stripCommand(const Args& args, std::ostream& out);
 
 }  // namespace qz::cli

@@ -4,11 +4,12 @@
 
 #include "song/atomic_file.h"
 #include "song/read_error.h"
+#include "strip/mechanism.h"
 
 namespace qz::cli {
 
-/// Runs a command's work; a file that cannot be read or written prints "error <message>" and
-/// gives exit status 1, as every command reports it.
+/// Runs a command's work; a file that cannot be read or written (a song, a box profile, an
+/// output) prints "error <message>" and gives exit status 1, as every command reports it.
 template <typename Work>
 int reportingFileErrors(std::ostream& out, Work work) {
     try {
@@ -16,6 +17,8 @@ int reportingFileErrors(std::ostream& out, Work work) {
     } catch (const MidiReadError& e) {
         out << "error " << e.what() << '\n';
     } catch (const FileWriteError& e) {
+        out << "error " << e.what() << '\n';
+    } catch (const StripError& e) {
         out << "error " << e.what() << '\n';
     }
     return 1;

@@ -38,14 +38,16 @@ const std::vector<Command>& commands() {
          {"-o", "--size"},
          exportCommand},
         {"play",
-         "FILE [--size S] [--reduce] [--device ID] [--once] [--spring P | --battery] [--vigor]",
+         "FILE [--size S] [--reduce] [--device ID] [--once] [--spring P | --battery] [--vigor]\n"
+         "       [--box NAME [--transpose auto|N] [--mm-per-beat auto|X]]",
          {"--reduce", "--once", "--battery", "--vigor"},
-         {"--size", "--device", "--spring"},
+         {"--size", "--device", "--spring", "--box", "--transpose", "--mm-per-beat"},
          playCommand},
         {"render",
-         "FILE -o OUT.wav [--size S] [--reduce] [--soundfont PATH] [--rate HZ]",
+         "FILE -o OUT.wav [--size S] [--reduce] [--soundfont PATH] [--rate HZ]\n"
+         "       [--box NAME [--transpose auto|N] [--mm-per-beat auto|X]]",
          {"--reduce"},
-         {"-o", "--size", "--soundfont", "--rate"},
+         {"-o", "--size", "--soundfont", "--rate", "--box", "--transpose", "--mm-per-beat"},
          renderCommand},
         {"devices", "", {}, {}, devicesCommand},
         {"list", "FILE", {}, {}, listCommand},
@@ -55,6 +57,13 @@ const std::vector<Command>& commands() {
          {"--reduce", "--battery", "--vigor"},
          {"--size", "--device", "--spring"},
          jukeboxCommand},
+        {"boxes", "", {}, {}, boxesCommand},
+        {"strip",
+         "FILE --box NAME [-o OUT] [--size S] [--reduce] [--transpose auto|N]\n"
+         "       [--mm-per-beat auto|X] [--paper A4|A3|Letter]",
+         {"--reduce"},
+         {"-o", "--box", "--size", "--transpose", "--mm-per-beat", "--paper"},
+         stripCommand},
     };
     return all;
 }
@@ -75,8 +84,9 @@ std::string usage() {
         "  --version               the version\n"
         "Sizes S: 0 Micro, 1 Tiny, 2 Little (default), 3 Not Little, 4 Large, 5 Monster. Spring\n"
         "positions P: 0 (runs down in 64 s) to 4 (640 s), 2 by default. OUT \"-\" is standard\n"
-        "output. -- ends the options; --name=value is --name value. The manual page\n"
-        "qazmir-cli(1) explains every command and option.\n";
+        "output. NAME: a paper-strip box that qazmir-cli boxes lists, or a profile's path. OUT of\n"
+        "strip: .csv, .svg, .pdf or .mid picks what is written. -- ends the options; --name=value\n"
+        "is --name value. The manual page qazmir-cli(1) explains every command and option.\n";
     return text;
 }
 

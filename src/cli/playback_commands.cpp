@@ -14,6 +14,7 @@
 #include "cli/interrupt_signals.h"
 #include "cli/output.h"
 #include "cli/play_support.h"
+#include "cli/strip_options.h"
 #include "playback/message_sink.h"
 #include "playback/midi_device.h"
 #include "playback/output_catalog.h"
@@ -89,7 +90,13 @@ int devicesCommand(const Args& args, std::ostream& out) {
 }
 
 int playCommand(const Args& args, std::ostream& out) {
-    const PlayOptions options = playOptions(args);
+    PlayOptions options = playOptions(args);
+    try {
+        options.paperStrip = paperStripOption(args);
+    } catch (const StripError& e) {
+        out << "error " << e.what() << '\n';
+        return 1;
+    }
     const int deviceId = args.integer("--device", -1, -1, 1 << 16);
     const bool once = args.flag("--once");
 
@@ -100,7 +107,12 @@ int playCommand(const Args& args, std::ostream& out) {
     PlaySession session(sequencer, messages, options, out);
     try {
         session.player().LoadByName(args.file());
+        if (options.paperStrip)
+            checkCanLayOut(session.player().Song());
     } catch (const MidiReadError& e) {
+        out << "error " << e.what() << '\n';
+        return 1;
+    } catch (const StripError& e) {
         out << "error " << e.what() << '\n';
         return 1;
     }
@@ -129,7 +141,7 @@ int renderCommand(const Args& args, std::ostream& out) {
     render.sampleRate = args.integer("--rate", 44100, 8000, 96000);
     const ArrangementOptions options = arrangementOptions(sizeOption(args), args);
     return reportingFileErrors(out, [&] {
-        SongRender song(args.file(), options, render);
+        SongRender song(args.file(), options, render, paperStripOption(args));
         if (!song.error().empty()) {
             out << "error " << song.error() << '\n';
             return 1;

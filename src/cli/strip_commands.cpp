@@ -1,0 +1,179 @@
+// boxes and strip: the paper-strip music boxes and the strips a song makes for them.
+
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+#include <ostream>
+#include <string>
+
+#include "arrange/arrangement.h"
+#include "cli/cli_options.h"
+#include "cli/commands.h"
+#include "cli/file_errors.h"
+#include "cli/output.h"
+#include "cli/strip_options.h"
+#include "song/smf_reader.h"
+#include "strip/strip_layout.h"
+#include "strip/strip_outputs.h"
+
+namespace qz::cli {
+
+namespace {
+
+enum class StripFormat { Csv, Svg, Pdf, Midi };
+
+/// What -o asks for: its extension picks the format; standard output gets the CSV listing.
+StripFormat formatFor(const std::string& target) {
+    if (target == "-")
+        return StripFormat::Csv;
+    const std::size_t dot = target.find_last_of("./");
+    std::string extension =
+        dot != std::string::npos && target[dot] == '.' ? target.substr(dot) : "";
+    for (char& c : extension) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (extension == ".csv")
+        return StripFormat::Csv;
+    if (extension == ".svg")
+        return StripFormat::Svg;
+    if (extension == ".pdf")
+        return StripFormat::Pdf;
+    if (extension == ".mid")
+        return StripFormat::Midi;
+    throw UsageError{"-o: OUT must end in .csv, .svg, .pdf or .mid, or be - for the CSV listing"};
+}
+
+Paper paperOption(const Args& args) {
+    const std::string name = args.value("--paper").value_or("A4");
+    const std::optional<Paper> paper = paperNamed(name);
+    if (!paper)
+        throw UsageError{"--paper: expected A4, A3 or Letter"};
+    return *paper;
+}
+
+ByteSink encoded(const PaperStrip& strip, StripFormat format, Paper paper) {
+    switch (format) {
+        case StripFormat::Svg:
+            return stripSvg(strip);
+        case StripFormat::Pdf:
+            return stripPdf(strip, paper);
+        case StripFormat::Midi:
+            return stripMidi(strip);
+        case StripFormat::Csv:
+            break;
+    }
+    const std::string csv = stripCsv(strip.fit);
+    return {csv.begin(), csv.end()};
+}
+
+std::string oneDecimal(double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f", v);
+    return text;
+}
+
+void printReport(const PaperStrip& strip, std::ostream& out) {
+    const StripFit& fit = strip.fit;
+    const FitCounts counts = fit.counts();
+    char transpose[16];
+    std::snprintf(transpose, sizeof transpose, "%+d", fit.transpose);
+    const std::optional<double> rpm = fit.crankRpm(strip.baseTempo);
+    out << "box " << fit.mechanism.name << '\n'
+        << "transpose " << transpose << '\n'
+        << "mm-per-beat " << oneDecimal(fit.mmPerBeat) << '\n'
+        << "crank " << (rpm ? oneDecimal(*rpm) : "-") << " rpm\n"
+        << "notes " << counts.notes << '\n';
+    for (const NoteStatus s : {NoteStatus::OnComb, NoteStatus::Folded, NoteStatus::Moved,
+                               NoteStatus::OffComb, NoteStatus::Merged, NoteStatus::TooClose})
+        out << statusName(s) << ' ' << counts.of(s) << '\n';
+    out << "holes " << counts.holes() << '\n'
+        << "melody-kept "
+        << (counts.melodyNotes > 0 ? oneDecimal(static_cast<double>(counts.melodyPlaced) * 100 /
+                                                static_cast<double>(counts.melodyNotes))
+                                   : "-")
+        << "%\n"
+        << "length " << oneDecimal(fit.length()) << " mm\n";
+}
+
+/// The command ends the program: what the drawing libraries keep goes with it, so that a leak
+/// checker sees none of it.
+struct DrawingCachesRelease {
+    DrawingCachesRelease() = default;
+    DrawingCachesRelease(const DrawingCachesRelease&) = delete;
+    DrawingCachesRelease& operator=(const DrawingCachesRelease&) = delete;
+    ~DrawingCachesRelease() { releaseDrawingCaches(); }
+};
+
+}  // namespace
+
+FitOptions fitOptions(const Args& args) {
+    FitOptions fit;
+    if (const auto t = args.value("--transpose"); t && *t != "auto") {
+        // The report writes an upward shift with its sign, so one may be given with it too.
+        const std::string shift = t->starts_with("+") ? t->substr(1) : *t;
+        fit.transpose =
+            parseInteger(shift, -kLargestTransposition, kLargestTransposition, "--transpose");
+    }
+    if (const auto m = args.value("--mm-per-beat"); m && *m != "auto") {
+        double v = 0;
+        const auto [end, error] = std::from_chars(m->data(), m->data() + m->size(), v);
+        if (m->empty() || error != std::errc() || end != m->data() + m->size() ||
+            !(v >= kFewestMmPerBeat && v <= kMostMmPerBeat))
+            throw UsageError{"--mm-per-beat: expected auto or a number from 4 to 40"};
+        fit.mmPerBeat = v;
+    }
+    return fit;
+}
+
+std::optional<PaperStripBox> paperStripOption(const Args& args) {
+    const FitOptions fit = fitOptions(args);
+    const auto name = args.value("--box");
+    if (!name) {
+        if (args.value("--transpose") || args.value("--mm-per-beat"))
+            throw UsageError{"--transpose and --mm-per-beat need --box"};
+        return std::nullopt;
+    }
+    return PaperStripBox{findMechanism(*name, userBoxFolder()), fit};
+}
+
+int boxesCommand(const Args& args, std::ostream& out) {
+    if (!args.positionals().empty())
+        throw UsageError{"boxes takes no arguments"};
+    const MechanismList list = listMechanisms(userBoxFolder());
+    for (const Mechanism& m : list.mechanisms) {
+        out << m.name << ' ' << m.lines() << ' ' << m.keys.front() << '-' << m.keys.back() << ' '
+            << m.title << '\n';
+    }
+    for (const std::string& error : list.errors) out << "error " << error << '\n';
+    return list.errors.empty() ? 0 : 1;
+}
+
+int stripCommand(const Args& args, std::ostream& out) {
+    const DrawingCachesRelease release;
+    const std::string& file = args.file();
+    if (!args.value("--box"))
+        throw UsageError{"strip needs --box NAME (qazmir-cli boxes lists them)"};
+    const auto target = args.value("-o");
+    const StripFormat format = target ? formatFor(*target) : StripFormat::Csv;
+    const Paper paper = paperOption(args);
+    const FitOptions fit = fitOptions(args);
+    const ArrangementOptions options = arrangementOptions(sizeOption(args), args);
+
+    return reportingFileErrors(out, [&] {
+        const PaperStripBox box{findMechanism(*args.value("--box"), userBoxFolder()), fit};
+        midiSong song;
+        load(song, file);
+        const SongRoles roles = classifyTracks(song);
+        PlayListOwner owner(song);
+        const PaperStrip strip = makePaperStrip(song, owner.list(), roles, options, box);
+        if (strip.fit.notes.empty())
+            warnEmptyArrangement(file, options.size);
+        if (target) {
+            if (const int status = writeOutput(*target, encoded(strip, format, paper)); status != 0)
+                return status;
+        }
+        // The listing on standard output stays a CSV file of its own.
+        printReport(strip, target == "-" ? std::cerr : out);
+        return 0;
+    });
+}
+
+}  // namespace qz::cli

@@ -1,0 +1,42 @@
+#pragma once
+
+// The files a strip is written as, each made in memory for the caller to save. The SVG and the
+// PDF come from one drawing code (Cairo) at true scale, so that printing at 100 % gives the
+// mechanism's geometry:
+// - SVG: the whole strip as one piece on a sheet W = length + 20 by H = width + 20 millimetres,
+//   its outline from (10, 10), line i's centre at y = 10 + edge + i * pitch, each hole a filled
+//   circle of the hole's diameter centred at (10 + x, 10 + edge + line * pitch). Nothing but the
+//   holes is filled.
+// - PDF: the pieces of `layoutForPrinting` on landscape pages, numbered, with marks where they
+//   join and a 100 mm scale bar on every page; the first piece carries the title, the box, the
+//   transposition and the crank speed.
+// Raises `StripError` when a strip is too long to draw or Cairo fails.
+
+#include <string>
+
+#include "song/events.h"
+#include "strip/strip_fit.h"
+#include "strip/strip_layout.h"
+
+namespace qz {
+
+/// The header `x_mm,line,key,status,source_key,role,tick`, then one row per note in placing
+/// order: x with three decimals, line (-1 off the comb), the comb key it took or would have
+/// taken, status, its own key, role, tick.
+std::string stripCsv(const StripFit& fit);
+
+ByteSink stripSvg(const PaperStrip& strip);
+ByteSink stripPdf(const PaperStrip& strip, Paper paper);
+
+/// What the box plays, as a format 0 Standard MIDI File at the fit's division: a set-tempo of
+/// the base tempo, the set-up events of every channel that has a role (as the arrangement's
+/// export writes them), and every placed hole as its note at its comb key plus `sounds`.
+ByteSink stripMidi(const PaperStrip& strip);
+
+/// Frees what Cairo and fontconfig keep for the whole process once they have drawn (font faces,
+/// the font configuration), so that a leak checker finds nothing left at exit. Only for a program
+/// about to end, after its last drawing, and in which nothing else uses fontconfig (a window
+/// toolkit does): nothing may draw afterwards.
+void releaseDrawingCaches();
+
+}  // namespace qz
