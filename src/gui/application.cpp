@@ -36,6 +36,10 @@ Application::Application(StartupOptions options) : settings_(std::move(options.s
     sounds_ = std::make_unique<Sounds>();
     mainform_ = std::make_unique<TMainform>(engine_->sequencer, settings_, *sounds_);
     midiDevice_ = std::make_unique<TMidiDevice>(engine_->device, engine_->sequencer, settings_);
+    // The output opens while the box is being shown; a Play meanwhile waits for it.
+    mainform_->player().setOutputOpening(true);
+    connect(midiDevice_.get(), &TMidiDevice::rememberedDeviceOpened, mainform_.get(),
+            [main = mainform_.get()] { main->player().setOutputOpening(false); });
     midiDevice_->openRememberedDevice();
     option_ = std::make_unique<TOption>(settings_);
     midiDevice_->setOption(option_.get());

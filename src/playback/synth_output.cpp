@@ -1,5 +1,7 @@
 #include "playback/synth_output.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -35,6 +37,16 @@ void setAudioBuffer(fluid_settings_t* settings) {
     fluid_settings_setint(settings, "audio.periods", 2);
 }
 
+/// FluidSynth's PulseAudio driver names its stream's role by setting an environment variable at
+/// every start, on whichever thread starts it; but setenv is not safe while other threads read the
+/// environment, and streams start on the opening thread and the timer thread. So the role is set
+/// once, where the backend is made, and FluidSynth is told to leave it (an empty role); libpulse
+/// reads it from the environment for every stream. A role the user has set stays.
+void nameStreamRole() {
+    static std::once_flag once;
+    std::call_once(once, [] { setenv("PULSE_PROP_media.role", "music", 0); });
+}
+
 /// The built-in synthesizer with an audio stream that is closed while the synth is silent.
 ///
 /// Note-ons come from the timer thread, the other messages from it or the window thread, and a
@@ -60,15 +72,8 @@ class SynthOutput final : public MidiOutput {
                 continue;
             if (fluid_settings_setstr(settings_.get(), "audio.driver", name.c_str()) != FLUID_OK)
                 continue;
-            driver_.reset(new_fluid_audio_driver(settings_.get(), synth_.get()));
-            if (driver_) {
-                // The PulseAudio driver names the stream's role by setting an environment
-                // variable at every start. It stays set, so the restarts, which run on the timer
-                // thread while other threads may read the environment, leave it alone.
-                fluid_settings_setstr(settings_.get(), "audio.pulseaudio.media-role", "");
-                streamChanged_.notify_all();
+            if (resumeAudio())
                 return true;
-            }
         }
         return false;
     }
@@ -163,7 +168,9 @@ SynthConfig defaultSynthConfig() {
     return config;
 }
 
-SynthBackend::SynthBackend(SynthConfig config) : config_(std::move(config)) {}
+SynthBackend::SynthBackend(SynthConfig config) : config_(std::move(config)) {
+    nameStreamRole();
+}
 
 std::vector<MidiPortInfo> SynthBackend::ports() {
     return {{kSynthName, kTechSynth}};
@@ -181,6 +188,7 @@ OpenResult SynthBackend::open(int port) {
     if (!settings)
         return {kMidiSynthFailed, nullptr};
     setAudioBuffer(settings.get());
+    fluid_settings_setstr(settings.get(), "audio.pulseaudio.media-role", "");
     FluidSynth synth = makeSynth(settings.get(), soundFont);
     if (!synth)
         return {kMidiSynthFailed, nullptr};
