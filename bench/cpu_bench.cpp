@@ -188,7 +188,8 @@ BENCHMARK(BM_QazmirPlaying)->UseManualTime()->Iterations(1)->Unit(benchmark::kSe
 
 void BM_FluidsynthPlaying(benchmark::State& state) {
     if (std::system("command -v fluidsynth >/dev/null 2>&1") != 0) {
-        state.SkipWithError("FluidSynth's command-line program is missing: apt-get install fluidsynth");
+        state.SkipWithError(
+            "FluidSynth's command-line program is missing: apt-get install fluidsynth");
         return;
     }
     const std::string soundFont = findSoundFont(standardSoundFonts());

@@ -188,7 +188,8 @@ double MprisPlayer::volume() const {
 }
 
 void MprisPlayer::setVolume(double volume) {
-    service_->app().box().setVolume(static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * 100)));
+    service_->app().box().setVolume(
+        static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * 100)));
 }
 
 bool MprisPlayer::canGoNext() const {

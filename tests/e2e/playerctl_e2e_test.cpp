@@ -57,10 +57,14 @@ class PlayerctlEndToEnd : public ::testing::Test {
         servers = serverEnvironment();
         if (servers.empty())
             GTEST_SKIP() << "no test servers (run through ctest)";
-        for (const char* missing : {"QZ_X_UNAVAILABLE", "QZ_PULSE_UNAVAILABLE", "QZ_BUS_UNAVAILABLE"}) {
+        for (const char* missing :
+             {"QZ_X_UNAVAILABLE", "QZ_PULSE_UNAVAILABLE", "QZ_BUS_UNAVAILABLE"}) {
             if (servers.contains(missing))
                 GTEST_SKIP() << servers[missing];
         }
+        int found = -1;
+        runCommand({"playerctl", "--version"}, {}, &found);
+        ASSERT_EQ(found, 0) << "playerctl is missing: scripts/install-deps installs it";
         std::string pattern = (fs::temp_directory_path() / "qz-playerctl-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root = pattern;
@@ -104,8 +108,8 @@ class PlayerctlEndToEnd : public ::testing::Test {
     /// Whether the player's synthesizer has an audio stream on the sound server, as pactl lists
     /// it (the box's sound effects have streams of their own).
     bool hasSynthStream(int pid) {
-        const std::string streams =
-            runCommand({"pactl", "list", "sink-inputs"}, {{"PULSE_SERVER", servers["PULSE_SERVER"]}});
+        const std::string streams = runCommand({"pactl", "list", "sink-inputs"},
+                                               {{"PULSE_SERVER", servers["PULSE_SERVER"]}});
         const std::string ours = "application.process.id = \"" + std::to_string(pid) + "\"";
         std::size_t start = streams.find("Sink Input #");
         while (start != std::string::npos) {
@@ -120,6 +124,17 @@ class PlayerctlEndToEnd : public ::testing::Test {
         return false;
     }
 
+    /// Waits up to twenty seconds for the synthesizer's stream to be there or gone; whether it
+    /// came to be so.
+    bool waitForSynthStream(int pid, bool there) {
+        for (int i = 0; i < 400; ++i) {
+            if (hasSynthStream(pid) == there)
+                return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
     std::map<std::string, std::string> servers;
     std::map<std::string, std::string> env;
     fs::path root;
@@ -130,7 +145,7 @@ TEST_F(PlayerctlEndToEnd, MediaControlsPlayStopResumeTellTheSongAndSetTheVolume)
     ChildProcess player({(root / "prefix" / "bin" / "qazmir").string(), song.string()}, env,
                         (root / "working").string());
     ASSERT_EQ(waitForStatus("Playing"), "Playing");
-    EXPECT_TRUE(hasSynthStream(player.pid()));
+    EXPECT_TRUE(waitForSynthStream(player.pid(), true)) << "the song plays without a stream";
 
     EXPECT_EQ(playerctl({"metadata", "xesam:url"}),
               "file://" + (root / "My%20Songs").string() + "/twinkle%20%231%20%C3%A9.mid");
@@ -156,12 +171,7 @@ TEST_F(PlayerctlEndToEnd, MediaControlsPlayStopResumeTellTheSongAndSetTheVolume)
     EXPECT_EQ(playerctl({"metadata", "xesam:title"}), "twinkle");
 
     // Stopped, the box leaves the sound server a few seconds later.
-    bool streaming = true;
-    for (int i = 0; i < 400 && streaming; ++i) {
-        std::this_thread::sleep_for(50ms);
-        streaming = hasSynthStream(player.pid());
-    }
-    EXPECT_FALSE(streaming) << "the stopped player kept its audio stream";
+    EXPECT_TRUE(waitForSynthStream(player.pid(), false)) << "the stopped player kept its stream";
 
     playerctl({"volume", "0.4"}, &status);
     EXPECT_EQ(status, 0);

@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstdio>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -484,8 +484,8 @@ TEST(PulseAudioServer, IdleSynthLeavesTheServerAndPlaysItsNextNoteAsARunningOneW
     config.idleDelay = 100ms;
     OpenResult resting = SynthBackend(config).open(0);
     ASSERT_EQ(resting.code, kMidiOk) << midiErrorText(resting.code);
-    ASSERT_TRUE(waitForStreams(1)) << "the idle synth kept its stream: " << streamsOfThisProcess()
-                                   << " streams";
+    ASSERT_TRUE(waitForStreams(1))
+        << "the idle synth kept its stream: " << streamsOfThisProcess() << " streams";
 
     // The music box without reverb and chorus, hard left on the running synth and hard right on
     // the resting one, so that each is heard alone on its side.
