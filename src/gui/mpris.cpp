@@ -36,6 +36,12 @@ std::pair<double, double> rateRange() {
     return {lowest, highest};
 }
 
+/// Whether the box plays, or the jukebox has loaded its next song and is about to start it: the
+/// media controls see one queue playing, gaps included, and a Pause in a gap stops the queue.
+bool boxIsPlaying(Application& app) {
+    return app.Mainform().player().isPlaying() || app.JBox().Timer1.isActive();
+}
+
 }  // namespace
 
 MprisService::MprisService(Application& app, QObject* parent) : QObject(parent), app_(app) {
@@ -149,8 +155,7 @@ MprisPlayer::MprisPlayer(MprisService* service) : QDBusAbstractAdaptor(service),
 }
 
 QString MprisPlayer::playbackStatus() const {
-    return service_->app().Mainform().player().isPlaying() ? QStringLiteral("Playing")
-                                                           : QStringLiteral("Stopped");
+    return boxIsPlaying(service_->app()) ? QStringLiteral("Playing") : QStringLiteral("Stopped");
 }
 
 double MprisPlayer::rate() const {
@@ -210,7 +215,7 @@ bool MprisPlayer::canPause() const {
 
 void MprisPlayer::Play() {
     TMainform& main = service_->app().Mainform();
-    if (main.player().isPlaying())
+    if (boxIsPlaying(service_->app()))
         return;
     // Stopped with a play list: the box plays on from where it stopped, as Rewind lets it.
     if (main.player().PlayList().count() > 0) {
@@ -225,7 +230,7 @@ void MprisPlayer::Pause() {
 }
 
 void MprisPlayer::PlayPause() {
-    if (service_->app().Mainform().player().isPlaying()) {
+    if (boxIsPlaying(service_->app())) {
         Stop();
     } else {
         Play();
@@ -233,9 +238,12 @@ void MprisPlayer::PlayPause() {
 }
 
 void MprisPlayer::Stop() {
+    // The answer goes back once the box has stopped, so the status read after it is Stopped.
+    service_->app().JBox().Timer1.stop();
     TMainform& main = service_->app().Mainform();
     if (main.ActionStop->isEnabled())
         main.ActionStop->trigger();
+    service_->announceChanges();
 }
 
 void MprisPlayer::Next() {

@@ -34,10 +34,10 @@ class MprisService final : public QObject, public QDBusContext {
     /// Loads and plays a local file, or queues a folder or list file; what is wrong with the URI,
     /// or nothing.
     QString openUri(const QString& uri);
-
-  private:
     /// Compares the properties with those last announced and announces the changed ones.
     void announceChanges();
+
+  private:
     void songChanged();
 
     Application& app_;

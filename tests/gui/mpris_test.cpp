@@ -285,6 +285,22 @@ class MprisTest : public QObject, GuiFixture {
         QCOMPARE(app->Mainform().SongName->text(), QStringLiteral("Lavender's Blue"));
     }
 
+    void pauseBetweenTheJukeboxsSongsStopsTheQueue() {
+        app->JBox().addFiles({kTwinkle, kLavender, kTwinkle});
+        app->JBox().PlayJuke->click();
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Playing"), 5000);
+        invoke("Next");  // the next song waits a moment before it starts
+        QVERIFY(app->JBox().Timer1.isActive());
+        QCOMPARE(status(), QStringLiteral("Playing"));
+        invoke("Play");  // already playing: nothing changes
+        QVERIFY(app->JBox().Timer1.isActive());
+        invoke("Pause");
+        QCOMPARE(status(), QStringLiteral("Stopped"));
+        QVERIFY(!app->JBox().Timer1.isActive());
+        QVERIFY(!app->Mainform().player().isPlaying());
+        QTRY_VERIFY(announced("PlaybackStatus", QStringLiteral("Stopped")));
+    }
+
     void handOverQueuesAndPlays() {
         QDBusMessage message = QDBusMessage::createMethodCall(kMprisService, "/org/qazmir/Qazmir",
                                                               "org.qazmir.Qazmir", "Open");
