@@ -49,20 +49,21 @@ void nameStreamRole() {
 
 /// The built-in synthesizer with an audio stream that is closed while the synth is silent.
 ///
-/// Note-ons come from the timer thread, the other messages from it or the window thread, and a
-/// watcher thread of the output's own closes the stream; `mutex_` orders the three wherever the
-/// stream is concerned. FluidSynth's own calls are safe from any thread.
+/// Note-ons come from the timer thread, the other messages from it or the window thread. The
+/// stream belongs to a thread of the output's own, which starts and stops it: a sound server that
+/// answers slowly (a busy machine, a starved server) then holds up neither the timer thread nor
+/// the notes that follow. The threads meet only under `mutex_`, which no slow call holds;
+/// FluidSynth's own calls are safe from any thread.
 class SynthOutput final : public MidiOutput {
   public:
     SynthOutput(FluidSettings settings, FluidSynth synth, std::chrono::milliseconds idleDelay)
         : settings_(std::move(settings)),
           synth_(std::move(synth)),
-          idleDelay_(std::max(idleDelay, std::chrono::milliseconds{1})),
-          watcher_([this](std::stop_token stop) { watchForSilence(stop); }) {}
+          idleDelay_(std::max(idleDelay, std::chrono::milliseconds{2})) {}
 
-    /// Starts the stream through the first of the drivers that starts; false when none does.
+    /// Starts the stream through the first of the drivers that starts, and the thread that keeps
+    /// it from then on; false when no driver starts.
     bool startAudio(const SynthConfig& config) {
-        const std::lock_guard lock(mutex_);
         if (!config.pulseServer.empty()) {
             fluid_settings_setstr(settings_.get(), "audio.pulseaudio.server",
                                   config.pulseServer.c_str());
@@ -72,28 +73,32 @@ class SynthOutput final : public MidiOutput {
                 continue;
             if (fluid_settings_setstr(settings_.get(), "audio.driver", name.c_str()) != FLUID_OK)
                 continue;
-            if (resumeAudio())
+            FluidDriver driver{new_fluid_audio_driver(settings_.get(), synth_.get())};
+            if (driver) {
+                streaming_ = true;
+                keeper_ =
+                    std::jthread([this, started = std::move(driver)](std::stop_token stop) mutable {
+                        keepStream(stop, std::move(started));
+                    });
                 return true;
+            }
         }
         return false;
     }
 
     int sendShort(std::uint32_t message) override {
-        if (!isSoundingNoteOn(message)) {
-            // Nothing else makes a voice sound, so the stream can stay as it is.
-            playShortMessage(synth_.get(), message);
-            return kMidiOk;
-        }
-        const std::lock_guard lock(mutex_);
-        silentSince_.reset();
-        // Played before the stream starts, the note is in the first sound the stream takes.
+        // Played before the stream starts, a note is in the first sound the stream takes.
         playShortMessage(synth_.get(), message);
-        if (driver_ || resumeAudio())
-            return kMidiOk;
-        // Without a stream the note must not stay: a voice that nothing renders never ends, and
-        // all of them would sound at once when a stream starts. The suspended synth had no other.
-        fluid_synth_all_sounds_off(synth_.get(), static_cast<int>(message & 0x0F));
-        return kMidiNoAudioOutput;
+        // Nothing but a note-on makes a voice sound, so nothing else needs the stream.
+        if (isSoundingNoteOn(message)) {
+            const std::lock_guard lock(mutex_);
+            silentSince_.reset();
+            if (!streaming_) {
+                streamWanted_ = true;
+                wake_.notify_all();
+            }
+        }
+        return kMidiOk;
     }
 
     int sendLong(std::span<const std::uint8_t> bytes) override {
@@ -103,61 +108,74 @@ class SynthOutput final : public MidiOutput {
     }
 
     void setVolume(int percent) override {
-        // Loudness is heard about as the cube root of the amplitude: a cubic curve lets the
-        // control's middle sound like half as loud, as desktop volume controls do.
+        // A cubic curve, as the desktop's own volume controls use, spreads the loudness evenly
+        // along the control: half way is some 18 dB down rather than 6.
         const float share = static_cast<float>(std::clamp(percent, 0, 100)) / 100.0F;
         fluid_synth_set_gain(synth_.get(), kFullGain * share * share * share);
     }
 
   private:
-    /// Runs on the watcher thread: looks at the synth twice per idle delay while the stream runs,
-    /// and closes the stream once it has been silent for the whole delay.
-    void watchForSilence(const std::stop_token& stop) {
+    /// Runs on the keeper thread, which alone starts and stops the stream: looks at the synth
+    /// twice per idle delay while the stream runs, closes it once the synth has been silent for
+    /// the whole delay, and opens it again when a note-on asks.
+    void keepStream(const std::stop_token& stop, FluidDriver driver) {
         std::unique_lock lock(mutex_);
         while (!stop.stop_requested()) {
-            if (!driver_) {
-                streamChanged_.wait(lock, stop, [this] { return driver_ != nullptr; });
+            if (!driver) {
+                if (!wake_.wait(lock, stop, [this] { return streamWanted_; }))
+                    break;
+                streamWanted_ = false;
+                streaming_ = true;
+                lock.unlock();
+                driver.reset(new_fluid_audio_driver(settings_.get(), synth_.get()));
+                if (!driver) {
+                    // Voices that no stream renders would never end, and would all sound at once
+                    // when a stream starts; the next note-on tries again.
+                    fluid_synth_all_sounds_off(synth_.get(), -1);
+                }
+                lock.lock();
+                streaming_ = driver != nullptr;
                 continue;
             }
-            if (streamChanged_.wait_for(lock, stop, idleDelay_ / 2, [this] { return !driver_; }))
+            wake_.wait_for(lock, stop, idleDelay_ / 2, [] { return false; });
+            if (stop.stop_requested() || !silentLongEnough(Clock::now()))
                 continue;
-            if (!stop.stop_requested())
-                checkSilence(Clock::now());
+            streaming_ = false;
+            silentSince_.reset();
+            lock.unlock();
+            driver.reset();  // a note-on meanwhile asks for the next stream
+            lock.lock();
         }
+        lock.unlock();
+        driver.reset();
     }
 
     /// `mutex_` held. A voice sounds only after a note-on, which clears `silentSince_`; so no
     /// voice now and none at the earlier look means none in between.
-    void checkSilence(Clock::time_point now) {
+    bool silentLongEnough(Clock::time_point now) {
         if (fluid_synth_get_active_voice_count(synth_.get()) > 0) {
             silentSince_.reset();
-        } else if (!silentSince_) {
-            silentSince_ = now;
-        } else if (now - *silentSince_ >= idleDelay_) {
-            driver_.reset();
-            silentSince_.reset();
-        }
-    }
-
-    /// `mutex_` held.
-    bool resumeAudio() {
-        driver_.reset(new_fluid_audio_driver(settings_.get(), synth_.get()));
-        if (!driver_)
             return false;
-        streamChanged_.notify_all();
-        return true;
+        }
+        if (!silentSince_)
+            silentSince_ = now;
+        return now - *silentSince_ >= idleDelay_;
     }
 
-    // In creation order, so that the driver stops before the synth it pulls audio from, and the
-    // settings go last; the watcher, last of all, is stopped and joined first.
+    // In creation order, so that the synth goes before its settings; the keeper, last, stops the
+    // stream and is joined first.
     FluidSettings settings_;
     FluidSynth synth_;
     const std::chrono::milliseconds idleDelay_;
-    std::mutex mutex_;  // guards the stream and the silence below
-    std::condition_variable_any streamChanged_;
-    FluidDriver driver_;
-    std::optional<Clock::time_point> silentSince_;  // found without voices then, no note-on since
-    std::jthread watcher_;
+    std::mutex mutex_;  // guards the fields below
+    std::condition_variable_any wake_;
+    // The keeper has a stream, or is starting one.
+    bool streaming_ = false;
+    // A note-on came while there was none.
+    bool streamWanted_ = false;
+    // When the synth was found without voices, with no note-on since.
+    std::optional<Clock::time_point> silentSince_;
+    std::jthread keeper_;
 };
 
 }  // namespace

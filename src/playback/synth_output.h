@@ -31,7 +31,7 @@ SynthConfig defaultSynthConfig();
 ///
 /// An open synth holds an audio stream only while it may sound: once no voice has sounded for
 /// `idleDelay` the stream is closed, so an idle player costs neither it nor the sound server any
-/// processor time, and the next note-on opens it again before the note is played.
+/// processor time, and the next note-on opens it again with the note at its very start.
 class SynthBackend : public MidiBackend {
   public:
     explicit SynthBackend(SynthConfig config);
