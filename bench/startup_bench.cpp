@@ -70,6 +70,7 @@ class FirstNoteOutput final : public MidiOutput {
         return result;
     }
     int sendLong(std::span<const std::uint8_t> bytes) override { return inner_->sendLong(bytes); }
+    void setVolume(int percent) override { inner_->setVolume(percent); }
 
   private:
     std::unique_ptr<MidiOutput> inner_;
