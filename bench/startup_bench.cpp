@@ -1,6 +1,7 @@
 // What a user of the desktop player waits for: the time from the start of the process to the main
-// window on the screen and to the first note of a song given on the command line, and the longest
-// time the window thread is held up while Play sets a song up and starts it.
+// window on the screen, to the output's opening and to the first note of a song given on the
+// command line, and the longest time the window thread is held up while Play sets a song up and
+// starts it. A blank Qt window's time to the screen is the floor the player's window is held to.
 //
 // Each iteration starts this program afresh as a child (so every figure is a cold start of a
 // process), which runs the real player's start-up in-process with the built-in synthesizer. The
@@ -27,6 +28,7 @@
 #include <string>
 
 #include "gui/application.h"
+#include "gui/device_window.h"
 #include "gui/main_window.h"
 #include "gui/messages.h"
 #include "gui/single_instance.h"
@@ -68,6 +70,7 @@ class FirstNoteOutput final : public MidiOutput {
         return result;
     }
     int sendLong(std::span<const std::uint8_t> bytes) override { return inner_->sendLong(bytes); }
+    void setVolume(int percent) override { inner_->setVolume(percent); }
 
   private:
     std::unique_ptr<MidiOutput> inner_;
@@ -128,6 +131,9 @@ int runChild(bool capture) {
     // start has sounded for a moment, it is stopped and Play is pressed again; the longest gap
     // between two runs of the pulse from then on is the longest stall of a Play.
     double shown = -1;
+    double outputOpened = -1;
+    QObject::connect(&player.DeviceWindow(), &gui::TMidiDevice::rememberedDeviceOpened,
+                     [&] { outputOpened = millisecondsSinceProcessStart(); });
     double startFirstNote = -1;
     double longestStall = 0;
     bool ending = false;
@@ -167,8 +173,36 @@ int runChild(bool capture) {
     QApplication::exec();
     player.Mainform().close();
     std::filesystem::remove_all(settings);
-    std::printf("%.1f %.1f %.1f %.2f\n", shown, startFirstNote, longestStall, busMilliseconds);
+    std::printf("%.1f %.1f %.1f %.2f %.1f\n", shown, startFirstNote, longestStall, busMilliseconds,
+                outputOpened);
     return ending ? 0 : 1;
+}
+
+/// The child of the floor: a blank window of the same size as the box, and the time until it is on
+/// the screen.
+int runBlankChild() {
+    int argc = 1;
+    char name[] = "startup_bench";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setFixedSize(gui::TMainform::kWidth, gui::TMainform::kHeight);
+    double shown = -1;
+    QTimer pulse;
+    pulse.setTimerType(Qt::PreciseTimer);
+    pulse.setInterval(1);
+    QObject::connect(&pulse, &QTimer::timeout, [&] {
+        if (window.windowHandle() != nullptr && window.windowHandle()->isExposed()) {
+            shown = millisecondsSinceProcessStart();
+            QApplication::quit();
+        }
+    });
+    window.show();
+    pulse.start();
+    QTimer::singleShot(20000, [] { QApplication::quit(); });
+    QApplication::exec();
+    std::printf("%.1f\n", shown);
+    return shown >= 0 ? 0 : 1;
 }
 
 std::string self;
@@ -179,6 +213,7 @@ void BM_ColdStart(benchmark::State& state) {
     double firstNoteTotal = 0;
     double worstStall = 0;
     double busTotal = 0;
+    double openedTotal = 0;
     for (auto _ : state) {
         const std::string command = self + " --qz-child" + (useCapture ? " --qz-capture" : "");
         FILE* child = popen(command.c_str(), "r");
@@ -186,8 +221,10 @@ void BM_ColdStart(benchmark::State& state) {
         double firstNote = 0;
         double stall = 0;
         double bus = 0;
-        const int read = std::fscanf(child, "%lf %lf %lf %lf", &shown, &firstNote, &stall, &bus);
-        if (pclose(child) != 0 || read != 4) {
+        double opened = 0;
+        const int read =
+            std::fscanf(child, "%lf %lf %lf %lf %lf", &shown, &firstNote, &stall, &bus, &opened);
+        if (pclose(child) != 0 || read != 5) {
             state.SkipWithError("the player did not play (no audio server? try --qz-capture)");
             return;
         }
@@ -196,14 +233,33 @@ void BM_ColdStart(benchmark::State& state) {
         firstNoteTotal += firstNote;
         worstStall = std::max(worstStall, stall);
         busTotal += bus;
+        openedTotal += opened;
     }
     const auto n = static_cast<double>(state.iterations());
     state.counters["shown_ms"] = shownTotal / n;
     state.counters["first_note_ms"] = firstNoteTotal / n;
     state.counters["longest_stall_ms"] = worstStall;
     state.counters["session_bus_ms"] = busTotal / n;
+    state.counters["output_open_ms"] = openedTotal / n;
 }
 BENCHMARK(BM_ColdStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_BlankWindow(benchmark::State& state) {
+    double shownTotal = 0;
+    for (auto _ : state) {
+        FILE* child = popen((self + " --qz-blank").c_str(), "r");
+        double shown = 0;
+        const int read = std::fscanf(child, "%lf", &shown);
+        if (pclose(child) != 0 || read != 1) {
+            state.SkipWithError("the blank window never showed (no X server?)");
+            return;
+        }
+        state.SetIterationTime(shown / 1000);
+        shownTotal += shown;
+    }
+    state.counters["shown_ms"] = shownTotal / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_BlankWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 }  // namespace qz
@@ -215,6 +271,8 @@ int main(int argc, char** argv) {
             child = true;
         if (std::strcmp(argv[i], "--qz-capture") == 0)
             qz::useCapture = true;
+        if (std::strcmp(argv[i], "--qz-blank") == 0)
+            return qz::runBlankChild();
     }
     if (child)
         return qz::runChild(qz::useCapture);

@@ -76,6 +76,11 @@ void MusicBoxPlayer::PlayClick(const PlayOptions& options, bool fromJukebox) {
     ++generation_;
     flowOptions_ = options;
     flowFromJukebox_ = fromJukebox;
+    if (outputOpening_) {
+        stage_ = Stage::WaitingForOutput;
+        changed();
+        return;
+    }
     sequencer_.setOnSongEnd(nullptr);
     midiTrack& list = PlayList();
     list.releaseOwnedEvents();
@@ -84,6 +89,14 @@ void MusicBoxPlayer::PlayClick(const PlayOptions& options, bool fromJukebox) {
     stage_ = Stage::Resetting;
     loop_.postAfter(kResetSettleTime, continuation(&MusicBoxPlayer::startSetupPass));
     changed();
+}
+
+void MusicBoxPlayer::setOutputOpening(bool opening) {
+    outputOpening_ = opening;
+    if (opening || stage_ != Stage::WaitingForOutput)
+        return;
+    stage_ = Stage::Idle;
+    PlayClick(flowOptions_, flowFromJukebox_);
 }
 
 void MusicBoxPlayer::startSetupPass() {

@@ -71,6 +71,9 @@ class MusicBoxPlayer {
     void Timer1Timer(const PlayOptions& options);
     /// Rewind: winds the spring and, when the music has stopped, lets it play on.
     void WindClick();
+    /// While the output is still being opened, a Play waits for it (and counts as playing, so it
+    /// can be stopped); once it is no longer opening, the waiting Play goes on.
+    void setOutputOpening(bool opening);
 
     /// The arrangement as a Standard MIDI File, for taking it to a sequencer: arranges the song
     /// into the play list, adds the set-up of every channel that has a role and writes the list as
@@ -82,7 +85,8 @@ class MusicBoxPlayer {
     /// song, while the sequencer plays, and while the end of a single pass is on its way to the
     /// song-end hook (so that nothing looks idle before the jukebox has moved on).
     bool isPlaying() const;
-    /// Whether a Play is still sending its reset and set-up.
+    /// Whether a Play has yet to start its song: it waits for the output, or sends its reset and
+    /// set-up.
     bool isSettingUp() const { return stage_ != Stage::Idle; }
 
     /// Called on the player's thread when a single pass has ended by itself (the jukebox's next
@@ -103,7 +107,7 @@ class MusicBoxPlayer {
     void setLog(LogSink* log) { song_->log = log; }
 
   private:
-    enum class Stage { Idle, Resetting, SettingUp };
+    enum class Stage { Idle, WaitingForOutput, Resetting, SettingUp };
 
     void startSetupPass();
     void startArrangement();
@@ -134,6 +138,7 @@ class MusicBoxPlayer {
     Clockwork spring_;
 
     Stage stage_ = Stage::Idle;
+    bool outputOpening_ = false;
     PlayOptions flowOptions_;  // what the Play under way was given
     bool flowFromJukebox_ = false;
     bool awaitingSongEnd_ = false;  // a single pass plays, or its end is on its way

@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QWidgetAction>
 
 #include "gui/about_window.h"
+#include "gui/box_settings.h"
 #include "gui/device_window.h"
 #include "gui/jukebox_window.h"
 #include "gui/log_window.h"
@@ -35,7 +37,15 @@ Application::Application(StartupOptions options) : settings_(std::move(options.s
         options.outputs ? options.outputs() : makeSystemOutputCatalog(defaultSynthConfig()), this);
     sounds_ = std::make_unique<Sounds>();
     mainform_ = std::make_unique<TMainform>(engine_->sequencer, settings_, *sounds_);
+    // Read before the output opens, so that it opens at the volume of the last run.
+    box_ = std::make_unique<BoxSettings>(settings_, engine_->device, *mainform_);
+    mainform_->PopupMenu1->addSeparator();
+    mainform_->PopupMenu1->addAction(box_->makeVolumeAction(mainform_->PopupMenu1));
     midiDevice_ = std::make_unique<TMidiDevice>(engine_->device, engine_->sequencer, settings_);
+    // The output opens while the box is being shown; a Play meanwhile waits for it.
+    mainform_->player().setOutputOpening(true);
+    connect(midiDevice_.get(), &TMidiDevice::rememberedDeviceOpened, mainform_.get(),
+            [main = mainform_.get()] { main->player().setOutputOpening(false); });
     midiDevice_->openRememberedDevice();
     option_ = std::make_unique<TOption>(settings_);
     midiDevice_->setOption(option_.get());

@@ -18,6 +18,7 @@
 
 namespace qz::gui {
 
+class BoxSettings;
 class Sounds;
 class TJBox;
 class TLogWindow;
@@ -68,6 +69,7 @@ class Application final : public QObject {
     TVersion& Version() { return *version_; }
     TJBox& JBox() { return *jbox_; }
     Sounds& sounds() { return *sounds_; }
+    BoxSettings& box() { return *box_; }
     PlaybackEngine& engine() { return *engine_; }
     const SettingsPlace& settings() const { return settings_; }
 
@@ -77,6 +79,7 @@ class Application final : public QObject {
     std::unique_ptr<Sounds> sounds_;
     // In creation order; destroyed the other way round.
     std::unique_ptr<TMainform> mainform_;
+    std::unique_ptr<BoxSettings> box_;  // keeps the main window's place: goes before it
     std::unique_ptr<TMidiDevice> midiDevice_;
     std::unique_ptr<TOption> option_;
     std::unique_ptr<TLogWindow> logWindow_;

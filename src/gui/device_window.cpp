@@ -63,23 +63,39 @@ TMidiDevice::TMidiDevice(MidiDevice& device, Sequencer& sequencer, const Setting
 }
 
 TMidiDevice::~TMidiDevice() {
+    if (opener_.joinable())
+        opener_.join();
     sequencer_.Stop();
     device_.CloseDevice();
     writeSettings();
 }
 
-int TMidiDevice::openRememberedDevice() {
+void TMidiDevice::openRememberedDevice() {
     readSettings();
-    const int result = device_.OpenDevice(device_.DeviceId());
+    // The device's own calls are safe from any thread; the list of outputs is not filled until
+    // the open has ended, so nothing else reaches the outputs meanwhile. The open's error text
+    // goes to the message sink, which shows it on the window thread, after the box.
+    opener_ = std::thread([this, id = device_.DeviceId()] {
+        const int result = device_.OpenDevice(id);
+        QMetaObject::invokeMethod(
+            this, [this, result] { rememberedDeviceOpenEnded(result); }, Qt::QueuedConnection);
+    });
+}
+
+void TMidiDevice::rememberedDeviceOpenEnded(int result) {
+    opener_.join();  // it has nothing left to do but return
     if (result != 0) {
         setWindowModality(Qt::ApplicationModal);
         show();
+    } else if (isVisible()) {
+        FillDeviceList();
     }
-    return result;
+    emit rememberedDeviceOpened(result);
 }
 
 void TMidiDevice::showEvent(QShowEvent* event) {
-    FillDeviceList();
+    if (!isOpening())
+        FillDeviceList();
     QDialog::showEvent(event);
 }
 

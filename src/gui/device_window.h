@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QDialog>
 
+#include <thread>
+
 class QFrame;
 class QListWidget;
 class QPushButton;
@@ -28,9 +30,13 @@ class TMidiDevice final : public QDialog {
     /// Stops playback, closes the device and writes "device.prf".
     ~TMidiDevice() override;
 
-    /// Reads "device.prf" and opens the remembered device; when that fails, shows the window,
-    /// modal, so that the user can choose another. Returns the open's result.
-    int openRememberedDevice();
+    /// Reads "device.prf" and opens the remembered device on a thread of its own, so that the
+    /// windows show meanwhile (loading a SoundFont and reaching the sound server take a while);
+    /// `rememberedDeviceOpened` follows on the window thread. When the open fails, the window
+    /// shows itself, modal, so that the user can choose another.
+    void openRememberedDevice();
+    /// Whether the remembered device is still being opened.
+    bool isOpening() const { return opener_.joinable(); }
     /// The option dialog whose hidden "MIDI Error Sound" box allows the error test.
     void setOption(const TOption* option) { option_ = option; }
 
@@ -45,10 +51,15 @@ class TMidiDevice final : public QDialog {
     QPushButton* CloseButton = nullptr;
     QAction* MIDIOpen = nullptr;
 
+  signals:
+    /// The open of the remembered device has ended with `result` (0 when it opened).
+    void rememberedDeviceOpened(int result);
+
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
+    void rememberedDeviceOpenEnded(int result);
     void MIDIOpenUpdate();
     void readSettings();
     void writeSettings();
@@ -57,6 +68,7 @@ class TMidiDevice final : public QDialog {
     Sequencer& sequencer_;
     const SettingsPlace& settings_;
     const TOption* option_ = nullptr;
+    std::thread opener_;  // opens the remembered device; joined when it has reported
 };
 
 }  // namespace qz::gui

@@ -6,10 +6,12 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/spring.h"
 #include "arrange/track_roles.h"
 #include "gui/application.h"
+#include "gui/box_settings.h"
 #include "gui/jukebox_window.h"
 #include "gui/main_window.h"
 #include "jukebox/list_file.h"
@@ -34,6 +36,12 @@ std::pair<double, double> rateRange() {
     return {lowest, highest};
 }
 
+/// Whether the box plays, or the jukebox has loaded its next song and is about to start it: the
+/// media controls see one queue playing, gaps included, and a Pause in a gap stops the queue.
+bool boxIsPlaying(Application& app) {
+    return app.Mainform().player().isPlaying() || app.JBox().Timer1.isActive();
+}
+
 }  // namespace
 
 MprisService::MprisService(Application& app, QObject* parent) : QObject(parent), app_(app) {
@@ -42,6 +50,7 @@ MprisService::MprisService(Application& app, QObject* parent) : QObject(parent),
     connect(&app_.Mainform(), &TMainform::songChanged, this, &MprisService::songChanged);
     connect(&app_.Mainform(), &TMainform::stateChanged, this, &MprisService::announceChanges);
     connect(&app_.JBox(), &TJBox::stateChanged, this, &MprisService::announceChanges);
+    connect(&app_.box(), &BoxSettings::volumeChanged, this, &MprisService::announceChanges);
     announced_ = playerProperties();
 }
 
@@ -65,7 +74,7 @@ QVariantMap MprisService::metadata() const {
         {"mpris:trackid", QVariant::fromValue(QDBusObjectPath(
                               QStringLiteral("/org/qazmir/Qazmir/track/%1").arg(trackNumber_)))},
         {"xesam:title", QString::fromStdString(player.Song().title())},
-        {"xesam:url", QUrl::fromLocalFile(path).toString()},
+        {"xesam:url", QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded())},
         {"mpris:length", passLength_},
     };
 }
@@ -76,6 +85,7 @@ QVariantMap MprisService::playerProperties() const {
         {"PlaybackStatus", adaptor->playbackStatus()},
         {"Rate", adaptor->rate()},
         {"Metadata", adaptor->metadata()},
+        {"Volume", adaptor->volume()},
         {"CanGoNext", adaptor->canGoNext()},
         {"CanPlay", adaptor->canPlay()},
         {"CanPause", adaptor->canPause()},
@@ -145,8 +155,7 @@ MprisPlayer::MprisPlayer(MprisService* service) : QDBusAbstractAdaptor(service),
 }
 
 QString MprisPlayer::playbackStatus() const {
-    return service_->app().Mainform().player().isPlaying() ? QStringLiteral("Playing")
-                                                           : QStringLiteral("Stopped");
+    return boxIsPlaying(service_->app()) ? QStringLiteral("Playing") : QStringLiteral("Stopped");
 }
 
 double MprisPlayer::rate() const {
@@ -179,22 +188,34 @@ qlonglong MprisPlayer::position() const {
     return static_cast<qlonglong>(std::int64_t{e->tick} * player.BaseTempo() / division);
 }
 
+double MprisPlayer::volume() const {
+    return service_->app().box().volume() / 100.0;
+}
+
+void MprisPlayer::setVolume(double volume) {
+    service_->app().box().setVolume(
+        static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * 100)));
+}
+
 bool MprisPlayer::canGoNext() const {
     return service_->app().JBox().ActionSkip->isEnabled();
 }
 
 bool MprisPlayer::canPlay() const {
+    // Whether there is something to play, playing or not: media controls ask it before every
+    // command, Stop and Pause included.
     MusicBoxPlayer& player = service_->app().Mainform().player();
-    return !player.isPlaying() && (player.SongLoaded() || player.PlayList().count() > 0);
+    return player.SongLoaded() || player.PlayList().count() > 0;
 }
 
 bool MprisPlayer::canPause() const {
-    return service_->app().Mainform().player().isPlaying();
+    // A property of what is loaded, not of whether it plays now; Pause stops the box.
+    return canPlay();
 }
 
 void MprisPlayer::Play() {
     TMainform& main = service_->app().Mainform();
-    if (main.player().isPlaying())
+    if (boxIsPlaying(service_->app()))
         return;
     // Stopped with a play list: the box plays on from where it stopped, as Rewind lets it.
     if (main.player().PlayList().count() > 0) {
@@ -209,7 +230,7 @@ void MprisPlayer::Pause() {
 }
 
 void MprisPlayer::PlayPause() {
-    if (service_->app().Mainform().player().isPlaying()) {
+    if (boxIsPlaying(service_->app())) {
         Stop();
     } else {
         Play();
@@ -217,9 +238,12 @@ void MprisPlayer::PlayPause() {
 }
 
 void MprisPlayer::Stop() {
+    // The answer goes back once the box has stopped, so the status read after it is Stopped.
+    service_->app().JBox().Timer1.stop();
     TMainform& main = service_->app().Mainform();
     if (main.ActionStop->isEnabled())
         main.ActionStop->trigger();
+    service_->announceChanges();
 }
 
 void MprisPlayer::Next() {

@@ -34,10 +34,10 @@ class MprisService final : public QObject, public QDBusContext {
     /// Loads and plays a local file, or queues a folder or list file; what is wrong with the URI,
     /// or nothing.
     QString openUri(const QString& uri);
-
-  private:
     /// Compares the properties with those last announced and announces the changed ones.
     void announceChanges();
+
+  private:
     void songChanged();
 
     Application& app_;
@@ -104,8 +104,9 @@ class MprisPlayer final : public QDBusAbstractAdaptor {
     double minimumRate() const;
     double maximumRate() const;
     QVariantMap metadata() const { return service_->metadata(); }
-    double volume() const { return 1.0; }
-    void setVolume(double) {}
+    /// The built-in synthesizer's volume, 0.0 to 1.0; a value beyond the range sets its end.
+    double volume() const;
+    void setVolume(double volume);
     /// Microseconds into the pass, at the song's base tempo.
     qlonglong position() const;
     bool canGoNext() const;

@@ -1,5 +1,7 @@
 #include "playback/midi_device.h"
 
+#include <algorithm>
+
 #include "playback/message_sink.h"
 
 namespace qz {
@@ -26,6 +28,7 @@ int MidiDevice::OpenDevice(int id) {
         return opened.code;
     }
     const std::lock_guard lock(mutex_);
+    opened.output->setVolume(volume_);
     outHandle_ = std::move(opened.output);
     deviceId_ = id;
     return 0;
@@ -90,6 +93,18 @@ int MidiDevice::sendShort(std::uint32_t message) {
 int MidiDevice::sendLong(std::span<const std::uint8_t> bytes) {
     const std::lock_guard lock(mutex_);
     return outHandle_ ? outHandle_->sendLong(bytes) : kMidiNotOpen;
+}
+
+void MidiDevice::setVolume(int percent) {
+    const std::lock_guard lock(mutex_);
+    volume_ = std::clamp(percent, 0, 100);
+    if (outHandle_)
+        outHandle_->setVolume(volume_);
+}
+
+int MidiDevice::volume() const {
+    const std::lock_guard lock(mutex_);
+    return volume_;
 }
 
 }  // namespace qz

@@ -56,12 +56,17 @@ class MidiDevice {
     int sendShort(std::uint32_t message);
     /// Returns once the output has taken the whole message.
     int sendLong(std::span<const std::uint8_t> bytes);
+    /// The built-in synthesizer's loudness, 0-100 %, for the open output and every one opened
+    /// later.
+    void setVolume(int percent);
+    int volume() const;
 
   private:
     std::unique_ptr<OutputCatalog> outputs_;
     MessageSink& messages_;
-    mutable std::mutex mutex_;  // guards the two fields below
+    mutable std::mutex mutex_;  // guards the three fields below
     int deviceId_ = -1;
+    int volume_ = 100;
     std::unique_ptr<MidiOutput> outHandle_;
 };
 

@@ -49,6 +49,9 @@ class MidiOutput {
     virtual int sendShort(std::uint32_t message) = 0;
     /// A system-exclusive message, status byte included; returns once the output has taken it all.
     virtual int sendLong(std::span<const std::uint8_t> bytes) = 0;
+    /// The loudness of an output that makes its own sound (the built-in synthesizer), 0-100 %;
+    /// a MIDI port leaves it to the instrument it reaches.
+    virtual void setVolume(int /*percent*/) {}
 };
 
 struct OpenResult {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct SynthConfig {
     std::vector<std::string> audioDrivers{"pulseaudio", "alsa", "jack"};
     /// The PulseAudio server to play through; empty for the session's own.
     std::string pulseServer;
+    /// How long the synth must have been without a sounding voice before its audio output is
+    /// suspended (the stream leaves the sound server); the next note resumes it.
+    std::chrono::milliseconds idleDelay{3000};
 };
 
 /// The SoundFonts of the standard places and the default audio drivers.
@@ -24,6 +28,10 @@ SynthConfig defaultSynthConfig();
 
 /// The built-in synthesizer: FluidSynth with a General MIDI SoundFont, playing through the
 /// desktop's audio. It offers one port, which every open loads afresh.
+///
+/// An open synth holds an audio stream only while it may sound: once no voice has sounded for
+/// `idleDelay` the stream is closed, so an idle player costs neither it nor the sound server any
+/// processor time, and the next note-on opens it again with the note at its very start.
 class SynthBackend : public MidiBackend {
   public:
     explicit SynthBackend(SynthConfig config);

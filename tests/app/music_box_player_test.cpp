@@ -207,6 +207,26 @@ TEST_F(MusicBoxPlayerTest, StopWhileSettingUpEndsTheFlowAndNothingPlays) {
     }
 }
 
+TEST_F(MusicBoxPlayerTest, APlayWhileTheOutputOpensWaitsForItAndCanBeStopped) {
+    player->setOutputOpening(true);
+    player->PlayClick(PlayOptions{}, true);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_EQ(capture->size(), 0u);
+    player->StopClick();
+    EXPECT_FALSE(player->isPlaying());
+    player->setOutputOpening(false);
+    EXPECT_EQ(capture->size(), 32u);  // only the Stop's silence: the stopped Play stays stopped
+
+    player->setOutputOpening(true);
+    player->PlayClick(PlayOptions{}, true);
+    player->setOutputOpening(false);
+    EXPECT_EQ(capture->messages().back().bytes, test::bytes("F0 7E 7F 09 01 F7"));  // the reset
+    bool ended = false;
+    player->setSongEnded([&] { ended = true; });
+    EXPECT_TRUE(loop.runUntil([&] { return ended; }, deadline()))
+        << "the waiting Play from the jukebox plays its one pass";
+}
+
 TEST_F(MusicBoxPlayerTest, SetUpPassGoesOutAtOnceWhateverTempoTheSpringLeft) {
     play(PlayOptions{}, false);
     for (int i = 0; i < 126; ++i)

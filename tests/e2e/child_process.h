@@ -32,6 +32,7 @@ class ChildProcess {
     /// What it has written to standard output so far.
     std::string output() const;
     std::size_t outputSize() const;
+    pid_t pid() const { return pid_; }
 
   private:
     void readOutput();

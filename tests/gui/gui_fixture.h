@@ -16,6 +16,7 @@
 
 #include "app/settings_file.h"
 #include "gui/application.h"
+#include "gui/device_window.h"
 #include "gui/main_window.h"
 #include "gui/messages.h"
 #include "playback/capture_output.h"
@@ -80,6 +81,8 @@ class GuiFixture {
                            }});
         app->start(files);
         QVERIFY(QTest::qWaitForWindowExposed(&app->Mainform()));
+        // The remembered output opens once the box is on the screen.
+        QTRY_VERIFY(!app->DeviceWindow().isOpening());
     }
 
     /// Closes the main window as End does; the rest of the program goes with the application.

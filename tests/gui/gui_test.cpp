@@ -78,7 +78,7 @@ class GuiTest : public QObject, GuiFixture {
                 entries << entry->text();
         }
         QCOMPARE(entries, (QStringList{"Option...", "About...", "MIDI Device...", "JukeBox...",
-                                       "Export Music Box..."}));
+                                       "Export Music Box...", "Volume"}));
         QVERIFY(messages.isEmpty());
     }
 

@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 
+#include "gui/box_settings.h"
 #include "gui/gui_fixture.h"
 #include "gui/jukebox_window.h"
 #include "gui/mpris.h"
@@ -187,6 +188,61 @@ class MprisTest : public QObject, GuiFixture {
         QVERIFY(!value.toBool());
     }
 
+    void aLoadedSongCanPlayAndPauseWhetherItPlaysOrNot() {
+        QCOMPARE(app->Mainform().LoadByName(kTwinkle), 0);
+        QVariant canPlay;
+        QVariant canPause;
+        for (const char* command : {"Play", "Pause", "Play", "Stop"}) {
+            invoke(command);
+            get(kPlayer, "CanPlay", canPlay);
+            get(kPlayer, "CanPause", canPause);
+            QVERIFY2(canPlay.toBool() && canPause.toBool(), command);
+        }
+        QCOMPARE(status(), QStringLiteral("Stopped"));
+    }
+
+    void theSongsUrlIsPercentEncoded() {
+        const fs::path file = working / "My Songs" / "twinkle #1 \xC3\xA9.mid";
+        fs::create_directories(file.parent_path());
+        fs::copy_file(kTwinkle.toStdString(), file);
+        QCOMPARE(app->Mainform().LoadByName(QString::fromStdString(file.string())), 0);
+        QVariant value;
+        get(kPlayer, "Metadata", value);
+        QCOMPARE(qdbus_cast<QVariantMap>(value).value("xesam:url").toString(),
+                 "file://" + QString::fromStdString(working.string()) +
+                     "/My%20Songs/twinkle%20%231%20%C3%A9.mid");
+    }
+
+    void volumeIsTheBoxsVolume_data() {
+        QTest::addColumn<double>("set");
+        QTest::addColumn<int>("percent");
+        QTest::newRow("a quarter") << 0.25 << 25;
+        QTest::newRow("rounded to a whole percent") << 0.337 << 34;
+        QTest::newRow("silence") << 0.0 << 0;
+        QTest::newRow("below silence") << -0.5 << 0;
+        QTest::newRow("beyond full") << 1.7 << 100;
+    }
+
+    void volumeIsTheBoxsVolume() {
+        QFETCH(double, set);
+        QFETCH(int, percent);
+        QVariant value;
+        get(kPlayer, "Volume", value);
+        QCOMPARE(value.toDouble(), 1.0);
+        app->box().setVolume(60);  // so that every row changes it
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            kMprisService, kMprisPath, "org.freedesktop.DBus.Properties", "Set");
+        message << kPlayer << QStringLiteral("Volume") << QVariant::fromValue(QDBusVariant(set));
+        QDBusMessage reply;
+        call(message, reply);
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(app->box().volume(), percent);
+        QCOMPARE(app->engine().device.volume(), percent);
+        get(kPlayer, "Volume", value);
+        QCOMPARE(value.toDouble(), percent / 100.0);
+        QTRY_VERIFY(announced("Volume", percent / 100.0));
+    }
+
     void openUriPlaysAFileAndAnnouncesTheSong() {
         invoke("OpenUri", {QUrl::fromLocalFile(kLavender).toString()});
         QCOMPARE(status(), QStringLiteral("Playing"));
@@ -227,6 +283,22 @@ class MprisTest : public QObject, GuiFixture {
         invoke("Next");
         QCOMPARE(app->JBox().queueCount(), 1u);
         QCOMPARE(app->Mainform().SongName->text(), QStringLiteral("Lavender's Blue"));
+    }
+
+    void pauseBetweenTheJukeboxsSongsStopsTheQueue() {
+        app->JBox().addFiles({kTwinkle, kLavender, kTwinkle});
+        app->JBox().PlayJuke->click();
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Playing"), 5000);
+        invoke("Next");  // the next song waits a moment before it starts
+        QVERIFY(app->JBox().Timer1.isActive());
+        QCOMPARE(status(), QStringLiteral("Playing"));
+        invoke("Play");  // already playing: nothing changes
+        QVERIFY(app->JBox().Timer1.isActive());
+        invoke("Pause");
+        QCOMPARE(status(), QStringLiteral("Stopped"));
+        QVERIFY(!app->JBox().Timer1.isActive());
+        QVERIFY(!app->Mainform().player().isPlaying());
+        QTRY_VERIFY(announced("PlaybackStatus", QStringLiteral("Stopped")));
     }
 
     void handOverQueuesAndPlays() {

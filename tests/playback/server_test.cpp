@@ -12,9 +12,11 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <string_view>
 #include <thread>
 
 #include "playback/midi_device.h"
@@ -354,6 +356,164 @@ TEST(JackServer, PortReceivesEveryMessageInOrderWithinAPeriodOfItsDueTime) {
     EXPECT_TRUE(inTime) << "no attempt delivered every message within " << allowed
                         << " us of its due time:" << attempts;
     EXPECT_TRUE(sink.messages().empty());
+}
+
+/// How many audio streams this process has on the PulseAudio server, as `pactl` lists them; -1
+/// when pactl does not answer.
+int streamsOfThisProcess() {
+    FILE* pactl = popen("pactl list sink-inputs 2>/dev/null", "r");
+    if (pactl == nullptr)
+        return -1;
+    const std::string mine = "application.process.id = \"" + std::to_string(getpid()) + "\"";
+    int count = 0;
+    std::array<char, 512> line{};
+    while (std::fgets(line.data(), static_cast<int>(line.size()), pactl) != nullptr) {
+        if (std::string_view(line.data()).find(mine) != std::string_view::npos)
+            ++count;
+    }
+    return pclose(pactl) == 0 ? count : -1;
+}
+
+/// Waits until the server lists `count` streams of this process; false when it still lists
+/// another number after ten seconds.
+bool waitForStreams(int count) {
+    for (int i = 0; i < 200; ++i) {
+        if (streamsOfThisProcess() == count)
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+/// A stereo `parec` recording of the null sink's monitor into a file, running until stopped.
+class StereoRecording {
+  public:
+    static constexpr int kRate = 44100;
+
+    explicit StereoRecording(fs::path file) : file_(std::move(file)) {
+        const std::string device = "--device=" + test::serverSetting("QZ_PULSE_SINK") + ".monitor";
+        const std::string path = file_.string();
+        std::array<const char*, 9> argv{
+            "parec",        device.c_str(),      "--raw",      "--format=s16le", "--rate=44100",
+            "--channels=2", "--latency-msec=10", path.c_str(), nullptr};
+        if (posix_spawnp(&pid_, "parec", nullptr, nullptr, const_cast<char* const*>(argv.data()),
+                         environ) != 0) {
+            pid_ = 0;
+        }
+    }
+    ~StereoRecording() {
+        stop();
+        fs::remove(file_);
+    }
+    bool started() const { return pid_ != 0; }
+    std::int64_t frames() const {
+        std::error_code error;
+        const auto bytes = fs::file_size(file_, error);
+        return error ? 0 : static_cast<std::int64_t>(bytes / 4);
+    }
+    /// Waits until the recording has `count` frames; false when it stalls for ten seconds.
+    bool waitForFrames(std::int64_t count) const {
+        for (int i = 0; i < 200 && frames() < count; ++i) std::this_thread::sleep_for(50ms);
+        return frames() >= count;
+    }
+    void stop() {
+        if (pid_ == 0)
+            return;
+        kill(pid_, SIGINT);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = 0;
+    }
+    /// One channel's samples from frame `first` on.
+    std::vector<std::int16_t> channel(int which, std::int64_t first) const {
+        const auto all = readRaw(file_);
+        std::vector<std::int16_t> samples;
+        for (auto i = static_cast<std::size_t>(2 * first + which); i < all.size(); i += 2)
+            samples.push_back(all[i]);
+        return samples;
+    }
+
+  private:
+    fs::path file_;
+    pid_t pid_ = 0;
+};
+
+/// One note on a running synth (left) and at the same moment on a suspended one (right): what went
+/// wrong, or nothing. `lateness` gets how much later the right one sounded, in milliseconds.
+std::string hearNoteAfterSuspend(MidiOutput& running, MidiOutput& resting, double& lateness) {
+    StereoRecording recording(fs::temp_directory_path() /
+                              ("qz-resume-" + std::to_string(getpid()) + ".raw"));
+    if (!recording.started())
+        return "parec could not be started";
+    if (!recording.waitForFrames(StereoRecording::kRate / 2))
+        return "parec records nothing";
+    const std::int64_t sentAt = recording.frames();
+    running.sendShort(packShortMessage(0x90, 72, 110));
+    resting.sendShort(packShortMessage(0x90, 72, 110));
+    const bool recorded = recording.waitForFrames(sentAt + StereoRecording::kRate);
+    running.sendShort(packShortMessage(0x80, 72, 0));
+    resting.sendShort(packShortMessage(0x80, 72, 0));
+    recording.stop();
+    if (!recorded)
+        return "the recording stalled";
+
+    std::array<std::vector<std::int64_t>, 2> onsets;
+    std::string report = "onsets";
+    for (int side = 0; side < 2; ++side) {
+        // A hard pan leaves a whisper of the other side's note, well below the quiet level.
+        onsets[side] = test::findOnsets(recording.channel(side, sentAt), 1, StereoRecording::kRate,
+                                        100, 600, StereoRecording::kRate / 10);
+        report += side == 0 ? " left:" : ", right:";
+        for (const auto onset : onsets[side])
+            report += " " + std::to_string(onset * 1000 / StereoRecording::kRate) + " ms";
+    }
+    if (onsets[0].size() != 1 || onsets[1].size() != 1)
+        return "each side should hold one note; " + report;
+    lateness = static_cast<double>(onsets[1][0] - onsets[0][0]) * 1000 / StereoRecording::kRate;
+    return {};
+}
+
+TEST(PulseAudioServer, IdleSynthLeavesTheServerAndPlaysItsNextNoteAsARunningOneWould) {
+    if (const std::string why = test::pulseUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    SynthConfig config = defaultSynthConfig();
+    config.audioDrivers = {"pulseaudio"};
+    config.idleDelay = 24h;
+    OpenResult running = SynthBackend(config).open(0);
+    ASSERT_EQ(running.code, kMidiOk) << midiErrorText(running.code);
+    config.idleDelay = 100ms;
+    OpenResult resting = SynthBackend(config).open(0);
+    ASSERT_EQ(resting.code, kMidiOk) << midiErrorText(resting.code);
+    ASSERT_TRUE(waitForStreams(1))
+        << "the idle synth kept its stream: " << streamsOfThisProcess() << " streams";
+
+    // The music box without reverb and chorus, hard left on the running synth and hard right on
+    // the resting one, so that each is heard alone on its side.
+    for (auto [output, pan] : {std::pair{running.output.get(), 0}, {resting.output.get(), 127}}) {
+        output->sendShort(packShortMessage(0xC0, 10));
+        output->sendShort(packShortMessage(0xB0, 91, 0));
+        output->sendShort(packShortMessage(0xB0, 93, 0));
+        output->sendShort(packShortMessage(0xB0, 10, static_cast<std::uint8_t>(pan)));
+    }
+    EXPECT_EQ(streamsOfThisProcess(), 1) << "a message that sounds nothing woke the stream";
+
+    // Both streams add the server's latency, and each note waits for the next period of its own
+    // stream: up to a period (11.6 ms) apart with no fault at all. A starved server delays or
+    // splits a note now and then, a fault of ours in every attempt.
+    constexpr double kAllowedMs = 20 + 11.6;
+    constexpr int kAttempts = 3;
+    std::string attempts;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        double lateness = 0;
+        const std::string problem =
+            hearNoteAfterSuspend(*running.output, *resting.output, lateness);
+        attempts += "\n  attempt " + std::to_string(attempt) + ": ";
+        attempts += problem.empty() ? std::to_string(lateness) + " ms later" : problem;
+        if (problem.empty() && lateness <= kAllowedMs)
+            return;
+        ASSERT_TRUE(waitForStreams(1)) << "the resting synth stayed awake after its note";
+    }
+    FAIL() << "the note after a suspend was lost or late in every attempt:" << attempts;
 }
 
 }  // namespace

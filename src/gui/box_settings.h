@@ -1,0 +1,54 @@
+#pragma once
+
+// "box.prf": what belongs to the music box itself rather than to one of its windows: the name of
+// its mechanism and the built-in synthesizer's volume, after the box's place on the screen as
+// every settings file starts.
+
+#include <QObject>
+
+#include <string>
+
+class QWidget;
+class QWidgetAction;
+
+namespace qz {
+class MidiDevice;
+class SettingsPlace;
+}  // namespace qz
+
+namespace qz::gui {
+
+class BoxSettings final : public QObject {
+    Q_OBJECT
+  public:
+    /// Reads "box.prf" and gives its volume to `device`. `box` is the window whose place the file
+    /// keeps; it, the device and the settings place must outlive this.
+    BoxSettings(const SettingsPlace& settings, MidiDevice& device, const QWidget& box);
+    /// Writes "box.prf".
+    ~BoxSettings() override;
+
+    /// The built-in synthesizer's volume, 0-100 %.
+    int volume() const { return volume_; }
+    /// Takes `percent` limited to 0-100 and gives it to the output.
+    void setVolume(int percent);
+    /// The mechanism's name as the file gives it; "Cylinder" when it gives none.
+    const std::string& mechanism() const { return mechanism_; }
+
+    /// A menu entry "Volume" with a slider that sets the volume and follows every change of it.
+    QWidgetAction* makeVolumeAction(QWidget* parent);
+
+  signals:
+    void volumeChanged(int percent);
+
+  private:
+    void readSettings();
+    void writeSettings();
+
+    const SettingsPlace& settings_;
+    MidiDevice& device_;
+    const QWidget& box_;
+    std::string mechanism_ = "Cylinder";
+    int volume_ = 100;
+};
+
+}  // namespace qz::gui
