@@ -70,7 +70,8 @@ class MusicBoxPlayer {
     /// The arrangement as a Standard MIDI File, for taking it to a sequencer: arranges the song
     /// into the play list, adds the set-up of every channel that has a role and writes the list as
     /// the one track of a song of the same division; with `withTempo` it starts with the base
-    /// tempo, so that it plays at the music box's speed anywhere. Not while playing.
+    /// tempo, so that it plays at the music box's speed anywhere. Raises `std::runtime_error`
+    /// while playing.
     ByteSink exportMusicBox(const ArrangementOptions& options, bool withTempo);
 
     /// Whether the box counts as playing for the actions: from Play until its flow has started the

@@ -4,11 +4,14 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <iostream>
+
 #include "gui/about_window.h"
 #include "gui/device_window.h"
 #include "gui/jukebox_window.h"
 #include "gui/log_window.h"
 #include "gui/main_window.h"
+#include "gui/messages.h"
 #include "gui/option_dialog.h"
 #include "gui/sounds.h"
 #include "gui/spring_window.h"
@@ -35,11 +38,13 @@ Application::Application(StartupOptions options) : settings_(std::move(options.s
         options.outputs ? options.outputs() : makeSystemOutputCatalog(defaultSynthConfig()), this);
     sounds_ = std::make_unique<Sounds>();
     mainform_ = std::make_unique<TMainform>(engine_->sequencer, settings_, *sounds_);
-    midiDevice_ = std::make_unique<TMidiDevice>(engine_->device, engine_->sequencer, settings_);
+    mainform_->player().setLog(&eventLog_);
+    mainform_->setEnd([this] { end(); });
+    midiDevice_ = std::make_unique<TMidiDevice>(engine_->device, settings_);
     midiDevice_->openRememberedDevice();
     option_ = std::make_unique<TOption>(settings_);
     midiDevice_->setOption(option_.get());
-    logWindow_ = std::make_unique<TLogWindow>();
+    logWindow_ = std::make_unique<TLogWindow>(eventLog_);
     spring_ = std::make_unique<TSpring>(mainform_->player().Spring());
     version_ = std::make_unique<TVersion>();
     jbox_ = std::make_unique<TJBox>(
@@ -48,7 +53,40 @@ Application::Application(StartupOptions options) : settings_(std::move(options.s
         {midiDevice_.get(), option_.get(), logWindow_.get(), version_.get(), jbox_.get()});
 }
 
-Application::~Application() = default;
+Application::~Application() {
+    engine_->shutDown();
+}
+
+void Application::end(EndMode mode) {
+    if (ending_) {
+        quit();
+        return;
+    }
+    ending_ = true;
+    mainform_->StopClick();
+    jbox_->Timer1.stop();
+    engine_->shutDown();
+    QStringList problems;
+    const auto collect = [&problems](const QString& problem) { problems << problem; };
+    mainform_->writeSettings(collect);
+    midiDevice_->writeSettings(collect);
+    if (problems.isEmpty()) {
+        quit();
+    } else if (mode == EndMode::Quietly) {
+        for (const QString& problem : problems)
+            std::cerr << "qazmir: " << problem.toStdString() << '\n';
+        quit();
+    } else {
+        showMessage(mainform_.get(), problems.join(QStringLiteral("\n\n")), [this] { quit(); });
+    }
+}
+
+void Application::quit() {
+    mainform_->hide();
+    // Queued on the music box, so that an application a test has already let go is not ended.
+    QMetaObject::invokeMethod(
+        mainform_.get(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+}
 
 void Application::start(const QStringList& files) {
     mainform_->show();

@@ -1,6 +1,5 @@
 #include "gui/device_window.h"
 
-#include <QDebug>
 #include <QFrame>
 #include <QListWidget>
 #include <QPushButton>
@@ -10,9 +9,8 @@
 #include "app/settings_file.h"
 #include "gui/messages.h"
 #include "gui/option_dialog.h"
+#include "gui/window_settings.h"
 #include "playback/midi_device.h"
-#include "playback/sequencer.h"
-#include "song/atomic_file.h"
 
 namespace qz::gui {
 
@@ -24,9 +22,8 @@ constexpr int kErrorTestReleases[] = {29, 30, 31, 33, 34, 36};
 
 }  // namespace
 
-TMidiDevice::TMidiDevice(MidiDevice& device, Sequencer& sequencer, const SettingsPlace& settings,
-                         QWidget* parent)
-    : QDialog(parent), device_(device), sequencer_(sequencer), settings_(settings) {
+TMidiDevice::TMidiDevice(MidiDevice& device, const SettingsPlace& settings, QWidget* parent)
+    : QDialog(parent), device_(device) {
     setWindowTitle(QStringLiteral("MidiDevice"));
     // The client area of the design's 451 x 295 window.
     resize(443, 268);
@@ -60,22 +57,37 @@ TMidiDevice::TMidiDevice(MidiDevice& device, Sequencer& sequencer, const Setting
     CloseButton->setGeometry(352, 240, 75, 25);
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::close);
     MIDIOpenUpdate();
-}
-
-TMidiDevice::~TMidiDevice() {
-    sequencer_.Stop();
-    device_.CloseDevice();
-    writeSettings();
+    settingsFile_ = new WindowSettings(
+        *this, settings, kSettingsName, kIllegalDeviceVersionMessage, RestoredGeometry::Place,
+        [this] { return std::vector{std::to_string(device_.DeviceId())}; });
 }
 
 int TMidiDevice::openRememberedDevice() {
-    readSettings();
-    const int result = device_.OpenDevice(device_.DeviceId());
-    if (result != 0) {
-        setWindowModality(Qt::ApplicationModal);
-        show();
+    settingsFile_->read(
+        [this](const SettingsLines& lines) { device_.SetDeviceId(lines.number(5)); });
+    const DeviceResult opened = device_.OpenDevice(device_.DeviceId());
+    if (!opened.ok()) {
+        // Kept as it was read unless the user chooses another: copied into the settings folder it
+        // would fail again at every start, from any folder.
+        settingsFile_->markDamaged();
+        offer();
+        showMessage(this, QString::fromStdString(opened.text));
     }
-    return result;
+    return opened.code;
+}
+
+void TMidiDevice::offer() {
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+}
+
+bool TMidiDevice::isOpen() const {
+    return device_.isOpen();
+}
+
+void TMidiDevice::writeSettings(const std::function<void(const QString&)>& tell) {
+    settingsFile_->write(tell);
 }
 
 void TMidiDevice::showEvent(QShowEvent* event) {
@@ -102,8 +114,12 @@ void TMidiDevice::MIDIOpenExecute() {
     const int line = DevSummListBox1->currentRow();
     if (line < 0)
         return;
-    if (device_.OpenDevice(line - 1) == 0)
+    const DeviceResult opened = device_.OpenDevice(line - 1);
+    if (opened.ok()) {
         close();
+    } else {
+        showMessage(this, QString::fromStdString(opened.text));
+    }
 }
 
 void TMidiDevice::ErrorTestButton1Click() {
@@ -115,29 +131,6 @@ void TMidiDevice::ErrorTestButton1Click() {
     QTimer::singleShot(2000, this, [this] {
         for (const int note : kErrorTestReleases) device_.NoteOn(0, note, 0);
     });
-}
-
-void TMidiDevice::readSettings() {
-    qz::readSettings(
-        settings_, kSettingsName, kIllegalDeviceVersionMessage,
-        [this](const SettingsLines& lines) {
-            const int top = lines.number(1);
-            const int left = lines.number(2);
-            move(left, top);
-            device_.SetDeviceId(lines.number(5));
-        },
-        [](const std::string& message) { showMessage(nullptr, QString::fromStdString(message)); });
-}
-
-void TMidiDevice::writeSettings() {
-    std::vector<std::string> lines = settingsHeader({y(), x(), width(), height()});
-    lines.push_back(std::to_string(device_.DeviceId()));
-    try {
-        settings_.write(kSettingsName, lines);
-    } catch (const FileWriteError& e) {
-        // The program is ending: no window is left to show this in.
-        qWarning("qazmir: %s", e.what());
-    }
 }
 
 }  // namespace qz::gui
