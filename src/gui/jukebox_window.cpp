@@ -387,12 +387,12 @@ void TJBox::armStartTimer() {
 }
 
 void TJBox::LoadSettings() {
-    settingsFile_ = new WindowSettings(
-        *this, settings_, kSettingsName, kIllegalVersionMessage, RestoredGeometry::PlaceAndSize,
-        [this] {
-            return std::vector{settingsText(addFolder_.toStdString()),
-                               settingsText(addFileName_.toStdString())};
-        });
+    settingsFile_ =
+        new WindowSettings(*this, settings_, kSettingsName, kIllegalVersionMessage,
+                           RestoredGeometry::PlaceAndSize, [this] {
+                               return std::vector{settingsText(addFolder_.toStdString()),
+                                                  settingsText(addFileName_.toStdString())};
+                           });
     settingsFile_->read([this](const SettingsLines& lines) {
         addFolder_ = QString::fromStdString(lines.text(5));
         addFileName_ = QString::fromStdString(lines.text(6));

@@ -40,7 +40,9 @@ void WindowSettings::read(const std::function<void(const SettingsLines&)>& apply
         [this](const std::string& problem) {
             showMessage(&window_, QString::fromStdString(problem));
         });
-    file_.setUnchanged(lines());
+    unchangedGeometry_ = geometry();
+    unchangedValues_ = values_();
+    takeUnchanged();
 }
 
 void WindowSettings::restoreGeometry(const SettingsLines& lines) {
@@ -60,15 +62,23 @@ void WindowSettings::restoreGeometry(const SettingsLines& lines) {
     keepOnScreen(window_);
 }
 
-std::vector<std::string> WindowSettings::lines() const {
-    std::vector<std::string> all =
-        settingsHeader({window_.y(), window_.x(), window_.width(), window_.height()});
-    for (std::string& value : values_()) all.push_back(std::move(value));
+WindowGeometry WindowSettings::geometry() const {
+    return {window_.y(), window_.x(), window_.width(), window_.height()};
+}
+
+std::vector<std::string> WindowSettings::lines(const WindowGeometry& geometry,
+                                               std::vector<std::string> values) const {
+    std::vector<std::string> all = settingsHeader(geometry);
+    for (std::string& value : values) all.push_back(std::move(value));
     return all;
 }
 
+void WindowSettings::takeUnchanged() {
+    file_.setUnchanged(lines(unchangedGeometry_, unchangedValues_));
+}
+
 void WindowSettings::write(const std::function<void(const QString&)>& tell) {
-    file_.write(lines(),
+    file_.write(lines(geometry(), values_()),
                 [&tell](const std::string& problem) { tell(QString::fromStdString(problem)); });
 }
 
@@ -77,15 +87,17 @@ void WindowSettings::writeAndTell() {
 }
 
 bool WindowSettings::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &window_ && event->type() == QEvent::Show) {
+    if (watched != &window_)
+        return false;
+    if (event->type() == QEvent::Show)
         keepOnScreen(window_);
-        if (!shownBefore_) {
-            shownBefore_ = true;
-            // Where the platform first put the window is no change of the user's.
-            file_.setUnchanged(lines());
-        }
+    if (event->type() == QEvent::Paint && !drawnBefore_) {
+        drawnBefore_ = true;
+        // Drawn, the window stands where the platform put it, which is no change of the user's.
+        unchangedGeometry_ = geometry();
+        takeUnchanged();
     }
-    return QObject::eventFilter(watched, event);
+    return false;
 }
 
 }  // namespace qz::gui

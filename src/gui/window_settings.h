@@ -47,13 +47,20 @@ class WindowSettings final : public QObject {
 
   private:
     void restoreGeometry(const SettingsLines& lines);
-    std::vector<std::string> lines() const;
+    WindowGeometry geometry() const;
+    std::vector<std::string> lines(const WindowGeometry& geometry,
+                                   std::vector<std::string> values) const;
+    void takeUnchanged();
 
     QWidget& window_;
     SettingsFile file_;
     RestoredGeometry restored_;
     Values values_;
-    bool shownBefore_ = false;
+    // What counts as no change of the user's: the values as read, and the place the window had once
+    // it was first drawn (where the platform put it).
+    WindowGeometry unchangedGeometry_;
+    std::vector<std::string> unchangedValues_;
+    bool drawnBefore_ = false;
 };
 
 }  // namespace qz::gui
