@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -367,6 +368,11 @@ class GuiTest : public QObject, GuiFixture {
         QTRY_VERIFY(log.isVisible());
         QCOMPARE(log.Memo1->document()->blockCount(), 3);
         QVERIFY(log.Memo1->toPlainText().contains("NOTE OFF NOT Found. Duration adjusted."));
+        // Closed, it comes back from the menu with its lines.
+        log.close();
+        app->Mainform().Log1->trigger();
+        QVERIFY(log.isVisible());
+        QCOMPARE(log.Memo1->document()->blockCount(), 3);
         log.ClearLog();
         QVERIFY(log.Memo1->toPlainText().isEmpty());
     }
@@ -597,6 +603,35 @@ class GuiTest : public QObject, GuiFixture {
         QVERIFY(main.player().isPlaying());
         QTest::keyClick(&main, Qt::Key_Space);
         QVERIFY(!main.player().isPlaying());
+    }
+
+    void everyWindowAndButtonIsInReach() {
+        // Also run at QT_SCALE_FACTOR=2, where the screen holds half as much.
+        start();
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        for (QWidget* window : std::initializer_list<QWidget*>{
+                 &app->Mainform(), &app->JBox(), &app->DeviceWindow(), &app->Option(),
+                 &app->LogWindow()}) {
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            const char* name = window->metaObject()->className();
+            QVERIFY2(screen.contains(window->frameGeometry().topLeft()), name);
+            QVERIFY2(window->width() <= screen.width(), name);
+            for (const QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+                if (!button->isVisible())
+                    continue;
+                const QPoint centre = button->mapToGlobal(button->rect().center());
+                QVERIFY2(screen.contains(centre),
+                         qPrintable(QStringLiteral("%1 %2 at %3,%4 of %5x%6")
+                                        .arg(name, button->text())
+                                        .arg(centre.x())
+                                        .arg(centre.y())
+                                        .arg(screen.width())
+                                        .arg(screen.height())));
+            }
+            if (window != &app->Mainform())
+                window->close();
+        }
     }
 
     void messageBoxesComeOneAtATimeCentredOnTheirWindow() {
