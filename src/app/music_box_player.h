@@ -5,6 +5,12 @@
 // tool both drive it. Everything here runs on the player's thread (the window thread); the
 // sequencer's notices reach it through the event loop, and no call here ever waits: the play flow
 // goes on from a timer or from the sequencer's notice.
+//
+// Errors in the app layer: it turns the core's and playback's results into what the player does,
+// and what the user must know goes to whoever drives it, the window or the command line: through
+// the sinks they supply (playback's `MessageSink`, the report of a settings file), or, where the
+// caller asked for one thing that could not be done (a song that cannot be read, an export while
+// playing), as the core's exception passing up to it. Nothing here prints or shows anything.
 
 #include <cstdint>
 #include <functional>

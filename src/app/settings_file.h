@@ -82,7 +82,6 @@ class SettingsPlace {
     void write(const std::string& name, const std::vector<std::string>& lines) const;
 
     const std::filesystem::path& settingsDir() const { return settingsDir_; }
-    const std::filesystem::path& workingDir() const { return workingDir_; }
 
   private:
     std::filesystem::path workingDir_;
@@ -121,15 +120,6 @@ enum class SettingsRead {
     Unreadable,  // it exists but cannot be read: reported, nothing applied
 };
 
-/// Reads settings file `name` and hands its lines to `apply` unless the file is missing, cannot be
-/// read or is of a later version. `apply` takes the values in line order; a line it cannot take
-/// ends the applying there. Problems go to `report`: the version message, the line's error, or
-/// why the file cannot be read.
-SettingsRead readSettings(const SettingsPlace& place, const std::string& name,
-                          const char* versionMessage,
-                          const std::function<void(const SettingsLines&)>& apply,
-                          const std::function<void(const std::string&)>& report);
-
 /// One owner's settings file over a run: read once, then written when the owner closes or the
 /// program ends, by rules that never lose a user's settings.
 class SettingsFile {
@@ -137,11 +127,14 @@ class SettingsFile {
     /// The place must outlive the file.
     SettingsFile(const SettingsPlace& place, std::string name, std::string versionMessage);
 
-    /// As `readSettings`, remembering how it went and where from.
+    /// Reads the file and hands its lines to `apply` unless it is missing, cannot be read or is of
+    /// a later version. `apply` takes the values in line order; a line it cannot take ends the
+    /// applying there. Problems go to `report`: the version message, the line's error, or why the
+    /// file cannot be read.
     SettingsRead read(const std::function<void(const SettingsLines&)>& apply,
                       const std::function<void(const std::string&)>& report);
-    /// What the owner would write when the user has changed nothing: taken after reading, and again
-    /// once the platform has placed the window, for that is no change of the user's.
+    /// What the owner would write if the user changed nothing: taken after reading, and again once
+    /// the platform has placed the window, for that is no change of the user's.
     void setUnchanged(std::vector<std::string> lines) { unchanged_ = std::move(lines); }
     /// What was read is not to be trusted though it read well (a remembered device that fails to
     /// open): it counts as damaged.
@@ -153,9 +146,6 @@ class SettingsFile {
     /// whether the file now holds `lines`.
     bool write(const std::vector<std::string>& lines,
                const std::function<void(const std::string&)>& report);
-
-    const std::string& name() const { return name_; }
-    SettingsRead status() const { return status_; }
 
   private:
     bool readFromTarget() const;
