@@ -1,6 +1,5 @@
 #include "gui/main_window.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -197,9 +196,10 @@ void TMainform::writeSettings(const std::function<void(const QString&)>& tell) {
 void TMainform::closeEvent(QCloseEvent* event) {
     // Closing the music box is End, whatever other windows are open: the application stops the
     // music, saves and ends. The box stays until then, for a message about the saving to show on.
+    if (!end_)
+        return;
     event->ignore();
-    if (end_)
-        end_();
+    end_();
 }
 
 void TMainform::paintEvent(QPaintEvent*) {

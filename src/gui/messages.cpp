@@ -69,6 +69,8 @@ QWidget* anchorFor(QWidget* parent) {
 void showNext();
 
 void scheduleNext() {
+    if (QCoreApplication::closingDown())
+        return;
     // Shown from the event loop, never from inside the call that raised it: by then the windows
     // that start-up shows are up, and the box is not blocked by one shown after it.
     QTimer::singleShot(0, qApp, &showNext);
