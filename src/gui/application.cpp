@@ -63,9 +63,10 @@ void Application::end(EndMode mode) {
         return;
     }
     ending_ = true;
+    // Stopping silences every channel. The output itself closes with the application, once the
+    // box has gone: the built-in synthesizer takes a while to let go of the sound server.
     mainform_->StopClick();
     jbox_->Timer1.stop();
-    engine_->shutDown();
     QStringList problems;
     const auto collect = [&problems](const QString& problem) { problems << problem; };
     mainform_->writeSettings(collect);

@@ -42,7 +42,7 @@ struct PlaybackEngine {
         : messages(context), device(std::move(outputs)) {}
 
     /// Stops the sequencer, which silences every channel, and closes the output: the one place
-    /// where playback ends, at End and before any window goes. May be called again.
+    /// where playback ends, before any window goes.
     void shutDown() {
         sequencer.Stop();
         device.CloseDevice();
@@ -75,10 +75,10 @@ class Application final : public QObject {
         Interactive,  // in a message box on the music box, and the program ends once it is read
         Quietly,      // on standard error: a signal ends the program, and no one may see a box
     };
-    /// End: stops the music, silences and closes the output, writes the settings files End writes
-    /// ("qzplr.prf", "device.prf"), hides the music box and ends the event loop. The option dialog
-    /// and the jukebox write theirs when they close. A second End while the first waits for its
-    /// message ends at once.
+    /// End: stops the music and silences the output, writes the settings files End writes
+    /// ("qzplr.prf", "device.prf"), hides the music box and ends the event loop; the output closes
+    /// with the application. The option dialog and the jukebox write theirs when they close. A
+    /// second End while the first waits for its message ends at once.
     void end(EndMode mode = EndMode::Interactive);
 
     /// Shows the main window; with files from the command line, plays or queues them.
