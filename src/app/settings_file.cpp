@@ -79,6 +79,52 @@ int openRegularFile(const fs::path& path, std::string& problem) {
     return fd;
 }
 
+/// A settings file that exists but cannot be read; what() names the file and the cause.
+class SettingsUnreadableError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+/// The bytes of a settings file, at most its first `kLargestSettingsFile`. Raises
+/// `SettingsUnreadableError` when the file exists but cannot be read.
+std::string readSettingsBytes(const fs::path& path) {
+    std::string problem;
+    const int fd = openRegularFile(path, problem);
+    if (fd < 0)
+        throw SettingsUnreadableError(
+            problem.empty() ? unreadableMessage(path, std::strerror(ENOENT)) : problem);
+    std::string bytes(kLargestSettingsFile, '\0');
+    std::size_t size = 0;
+    while (size < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            throw SettingsUnreadableError(unreadableMessage(path, std::strerror(error)));
+        }
+        if (n == 0)
+            break;
+        size += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(size);
+    return bytes;
+}
+
+/// Why `path` must be left as it is: it exists but cannot be read; none when it is missing or a
+/// readable regular file.
+std::optional<std::string> unreadableSettingsFile(const fs::path& path) {
+    std::string problem;
+    const int fd = openRegularFile(path, problem);
+    if (fd >= 0)
+        ::close(fd);
+    if (problem.empty())
+        return std::nullopt;
+    return problem;
+}
+
 }  // namespace
 
 SettingsLines::SettingsLines(std::string name, std::string_view bytes) : name_(std::move(name)) {
@@ -160,42 +206,6 @@ void SettingsPlace::write(const std::string& name, const std::vector<std::string
     writeFileAtomically(
         path.string(),
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-}
-
-std::string readSettingsBytes(const fs::path& path) {
-    std::string problem;
-    const int fd = openRegularFile(path, problem);
-    if (fd < 0)
-        throw SettingsUnreadableError(
-            problem.empty() ? unreadableMessage(path, std::strerror(ENOENT)) : problem);
-    std::string bytes(kLargestSettingsFile, '\0');
-    std::size_t size = 0;
-    while (size < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            throw SettingsUnreadableError(unreadableMessage(path, std::strerror(error)));
-        }
-        if (n == 0)
-            break;
-        size += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    bytes.resize(size);
-    return bytes;
-}
-
-std::optional<std::string> unreadableSettingsFile(const fs::path& path) {
-    std::string problem;
-    const int fd = openRegularFile(path, problem);
-    if (fd >= 0)
-        ::close(fd);
-    if (problem.empty())
-        return std::nullopt;
-    return problem;
 }
 
 SettingsFile::SettingsFile(const SettingsPlace& place, std::string name, std::string versionMessage)

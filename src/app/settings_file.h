@@ -26,13 +26,6 @@ class SettingsLineError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-/// A settings file that exists but cannot be read: a folder, a FIFO, a socket or a device in its
-/// place, or one the user may not read. what() names the file and the cause.
-class SettingsUnreadableError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
 /// The longest text a line may hold: the longest path the system takes, so that no folder or file
 /// name a window keeps is ever cut. A longer line is damage, and a longer text is never written.
 inline constexpr std::size_t kLongestSettingsText = 4096;
@@ -87,15 +80,6 @@ class SettingsPlace {
     std::filesystem::path workingDir_;
     std::filesystem::path settingsDir_;
 };
-
-/// The bytes of a settings file, at most the first megabyte: a settings file is a dozen short
-/// lines. Only a regular file is opened, so a FIFO, socket or device in its place is never waited
-/// on. Raises `SettingsUnreadableError` when the file exists but cannot be read.
-std::string readSettingsBytes(const std::filesystem::path& path);
-
-/// Why `path` must be left as it is: it exists but cannot be read (the message
-/// `SettingsUnreadableError` carries); none when it is missing or a readable regular file.
-std::optional<std::string> unreadableSettingsFile(const std::filesystem::path& path);
 
 /// A window's place as lines 1 to 4 keep it.
 struct WindowGeometry {
