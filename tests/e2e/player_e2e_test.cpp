@@ -152,9 +152,9 @@ TEST_F(PlayerEndToEnd, ASignalEndsTheProgramAsEndDoes) {
                              {"XDG_CONFIG_HOME", config.string()},
                              {"DBUS_SESSION_BUS_ADDRESS", servers["DBUS_SESSION_BUS_ADDRESS"]}},
                             (root / "working").string());
-        std::istringstream ids(runCommand(
-            {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Qazmir$"},
-            {{"DISPLAY", servers["DISPLAY"]}}));
+        std::istringstream ids(
+            runCommand({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Qazmir$"},
+                       {{"DISPLAY", servers["DISPLAY"]}}));
         std::string id;
         ASSERT_TRUE(ids >> id) << "the main window is not on the screen";
         // The user has moved the box: the place must outlive the session's end.

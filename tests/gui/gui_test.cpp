@@ -609,9 +609,9 @@ class GuiTest : public QObject, GuiFixture {
         // Also run at QT_SCALE_FACTOR=2, where the screen holds half as much.
         start();
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        for (QWidget* window : std::initializer_list<QWidget*>{
-                 &app->Mainform(), &app->JBox(), &app->DeviceWindow(), &app->Option(),
-                 &app->LogWindow()}) {
+        for (QWidget* window :
+             std::initializer_list<QWidget*>{&app->Mainform(), &app->JBox(), &app->DeviceWindow(),
+                                             &app->Option(), &app->LogWindow()}) {
             window->show();
             QVERIFY(QTest::qWaitForWindowExposed(window));
             const char* name = window->metaObject()->className();
