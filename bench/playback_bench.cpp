@@ -62,7 +62,7 @@ void BM_GroupLateness(benchmark::State& state) {
         backends.push_back(std::make_unique<CaptureBackend>(log));
         DropSink sink;
         TimerService timers;
-        MidiDevice device(std::make_unique<OutputCatalog>(std::move(backends)), sink);
+        MidiDevice device(std::make_unique<OutputCatalog>(std::move(backends)));
         device.OpenDevice(0);
         Sequencer sequencer(device, timers, sink);
         sequencer.SetTempo(tempo);

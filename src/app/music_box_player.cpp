@@ -1,8 +1,10 @@
 #include "app/music_box_player.h"
 
 #include <chrono>
+#include <stdexcept>
 
 #include "arrange/arrangement_export.h"
+#include "arrange/setup_sequence.h"
 #include "playback/sequencer.h"
 #include "song/smf_reader.h"
 
@@ -40,6 +42,9 @@ void MusicBoxPlayer::LoadByName(const std::string& path) {
 }
 
 ByteSink MusicBoxPlayer::exportMusicBox(const ArrangementOptions& options, bool withTempo) {
+    // Arranging refills the play list, which must not change under the sequencer.
+    if (isPlaying())
+        throw std::runtime_error("The music box cannot be exported while it plays. Stop it first.");
     sequencer_.setOnSongEnd(nullptr);
     PlayList().releaseOwnedEvents();
     return exportArrangement(*song_, PlayList(), roles_, options,

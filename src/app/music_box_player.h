@@ -5,6 +5,12 @@
 // tool both drive it. Everything here runs on the player's thread (the window thread); the
 // sequencer's notices reach it through the event loop, and no call here ever waits: the play flow
 // goes on from a timer or from the sequencer's notice.
+//
+// Errors in the app layer: it turns the core's and playback's results into what the player does,
+// and what the user must know goes to whoever drives it, the window or the command line: through
+// the sinks they supply (playback's `MessageSink`, the report of a settings file), or, where the
+// caller asked for one thing that could not be done (a song that cannot be read, an export while
+// playing), as the core's exception passing up to it. Nothing here prints or shows anything.
 
 #include <cstdint>
 #include <functional>
@@ -78,7 +84,8 @@ class MusicBoxPlayer {
     /// The arrangement as a Standard MIDI File, for taking it to a sequencer: arranges the song
     /// into the play list, adds the set-up of every channel that has a role and writes the list as
     /// the one track of a song of the same division; with `withTempo` it starts with the base
-    /// tempo, so that it plays at the music box's speed anywhere. Not while playing.
+    /// tempo, so that it plays at the music box's speed anywhere. Raises `std::runtime_error`
+    /// while playing.
     ByteSink exportMusicBox(const ArrangementOptions& options, bool withTempo);
 
     /// Whether the box counts as playing for the actions: from Play until its flow has started the

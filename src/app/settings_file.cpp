@@ -1,16 +1,19 @@
 #include "app/settings_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "song/atomic_file.h"
 
 namespace qz {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -27,6 +30,99 @@ std::string quotedLine(std::string_view text) {
     if (text.size() > kShown)
         shown += "...";
     return "\"" + shown + "\"";
+}
+
+std::string unreadableMessage(const fs::path& path, const std::string& cause) {
+    return "The settings file \"" + path.string() + "\" cannot be read: " + cause +
+           ". It is left as it is.";
+}
+
+/// What is in a settings file's place when it is not a regular file.
+std::string kindOf(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "it is a folder";
+    if (S_ISFIFO(mode))
+        return "it is a FIFO";
+    if (S_ISSOCK(mode))
+        return "it is a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "it is a device";
+    return "it is not a regular file";
+}
+
+/// Opens `path` for reading when it is a regular file; otherwise returns -1 and sets `problem` to
+/// why it cannot be read, or leaves it empty when there is nothing there. Anything but a regular
+/// file is told apart before it is opened, for opening a FIFO waits for a writer and opening a
+/// device may act on it.
+int openRegularFile(const fs::path& path, std::string& problem) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            problem = unreadableMessage(path, std::strerror(errno));
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        problem = unreadableMessage(path, kindOf(st.st_mode));
+        return -1;
+    }
+    // Not blocking, should a FIFO take the file's place in the meantime.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        problem = unreadableMessage(path, std::strerror(errno));
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        problem = unreadableMessage(path, kindOf(st.st_mode));
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+/// A settings file that exists but cannot be read; what() names the file and the cause.
+class SettingsUnreadableError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+/// The bytes of a settings file, at most its first `kLargestSettingsFile`. Raises
+/// `SettingsUnreadableError` when the file exists but cannot be read.
+std::string readSettingsBytes(const fs::path& path) {
+    std::string problem;
+    const int fd = openRegularFile(path, problem);
+    if (fd < 0)
+        throw SettingsUnreadableError(
+            problem.empty() ? unreadableMessage(path, std::strerror(ENOENT)) : problem);
+    std::string bytes(kLargestSettingsFile, '\0');
+    std::size_t size = 0;
+    while (size < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            throw SettingsUnreadableError(unreadableMessage(path, std::strerror(error)));
+        }
+        if (n == 0)
+            break;
+        size += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(size);
+    return bytes;
+}
+
+/// Why `path` must be left as it is: it exists but cannot be read; none when it is missing or a
+/// readable regular file.
+std::optional<std::string> unreadableSettingsFile(const fs::path& path) {
+    std::string problem;
+    const int fd = openRegularFile(path, problem);
+    if (fd >= 0)
+        ::close(fd);
+    if (problem.empty())
+        return std::nullopt;
+    return problem;
 }
 
 }  // namespace
@@ -49,6 +145,11 @@ const std::string& SettingsLines::text(std::size_t index) const {
         throw SettingsLineError("\"" + name_ + "\" ends before line " + std::to_string(index + 1) +
                                 ".");
     }
+    if (lines_[index].size() > kLongestSettingsText) {
+        throw SettingsLineError("\"" + name_ + "\" line " + std::to_string(index + 1) +
+                                " is longer than " + std::to_string(kLongestSettingsText) +
+                                " characters.");
+    }
     return lines_[index];
 }
 
@@ -67,65 +168,112 @@ std::int32_t SettingsLines::number(std::size_t index) const {
     return value;
 }
 
-std::filesystem::path SettingsPlace::settingsDirFor(const std::filesystem::path& programDir) {
+fs::path SettingsPlace::settingsDirFor(const fs::path& programDir) {
     const bool installed = programDir.filename() == "bin";
     if (!installed && ::access(programDir.c_str(), W_OK) == 0)
         return programDir;
     if (const char* config = std::getenv("XDG_CONFIG_HOME");
         config != nullptr && config[0] == '/') {
-        return std::filesystem::path(config) / "qazmir";
+        return fs::path(config) / "qazmir";
     }
     const char* home = std::getenv("HOME");
-    return std::filesystem::path(home != nullptr ? home : "") / ".config" / "qazmir";
+    return fs::path(home != nullptr ? home : "") / ".config" / "qazmir";
 }
 
-std::optional<std::string> SettingsPlace::readBytes(const std::string& name) const {
+std::optional<fs::path> SettingsPlace::find(const std::string& name) const {
     for (const auto& dir : {workingDir_, settingsDir_}) {
-        const std::filesystem::path path = dir / name;
-        std::error_code error;
-        if (!std::filesystem::exists(path, error))
-            continue;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            throw SettingsLineError("Cannot open file \"" + path.string() + "\". " +
-                                    std::strerror(errno) + ".");
-        }
-        std::string bytes(kLargestSettingsFile, '\0');
-        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        bytes.resize(static_cast<std::size_t>(in.gcount()));
-        return bytes;
+        const fs::path path = dir / name;
+        struct stat st {};
+        // Whatever stands there is the settings file, even one that cannot be read: it is
+        // reported, not passed over for another.
+        if (::stat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR))
+            return path;
     }
     return std::nullopt;
 }
 
 void SettingsPlace::write(const std::string& name, const std::vector<std::string>& lines) const {
-    std::error_code ignored;
-    std::filesystem::create_directories(settingsDir_, ignored);
+    const fs::path path = target(name);
+    std::error_code error;
+    fs::create_directories(settingsDir_, error);
+    if (error) {
+        throw FileWriteError("Cannot write file \"" + path.string() +
+                             "\". Cannot make the folder \"" + settingsDir_.string() +
+                             "\": " + error.message() + ".");
+    }
     std::string bytes;
     for (const std::string& line : lines) bytes += line + "\r\n";
     writeFileAtomically(
-        (settingsDir_ / name).string(),
+        path.string(),
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-bool readSettings(const SettingsPlace& place, const std::string& name, const char* versionMessage,
-                  const std::function<void(const SettingsLines&)>& apply,
-                  const std::function<void(const std::string&)>& report) {
+SettingsFile::SettingsFile(const SettingsPlace& place, std::string name, std::string versionMessage)
+    : place_(place), name_(std::move(name)), versionMessage_(std::move(versionMessage)) {}
+
+SettingsRead SettingsFile::read(const std::function<void(const SettingsLines&)>& apply,
+                                const std::function<void(const std::string&)>& report) {
+    const std::optional<fs::path> path = place_.find(name_);
+    if (!path)
+        return status_ = SettingsRead::Missing;
+    readFrom_ = *path;
     try {
-        const std::optional<std::string> bytes = place.readBytes(name);
-        if (!bytes)
-            return false;
-        const SettingsLines lines(name, *bytes);
+        const SettingsLines lines(path->string(), readSettingsBytes(*path));
         if (lines.number(0) > 0) {
-            report(versionMessage);
-            return false;
+            report(versionMessage_);
+            return status_ = SettingsRead::Damaged;
         }
         apply(lines);
-        return true;
+        return status_ = SettingsRead::Applied;
+    } catch (const SettingsUnreadableError& e) {
+        // Told now; the same cause is not told again when the file is left alone at the end.
+        told_ = e.what();
+        report(told_);
+        return status_ = SettingsRead::Unreadable;
     } catch (const SettingsLineError& e) {
         report(e.what());
+        return status_ = SettingsRead::Damaged;
+    }
+}
+
+void SettingsFile::markDamaged() {
+    if (status_ != SettingsRead::Unreadable)
+        status_ = SettingsRead::Damaged;
+}
+
+bool SettingsFile::readFromTarget() const {
+    if (readFrom_.empty())
+        return false;
+    const fs::path target = place_.target(name_);
+    std::error_code error;
+    return readFrom_ == target || fs::equivalent(readFrom_, target, error);
+}
+
+void SettingsFile::tellOnce(const std::string& problem,
+                            const std::function<void(const std::string&)>& report) {
+    if (problem == told_)
+        return;
+    told_ = problem;
+    report(problem);
+}
+
+bool SettingsFile::write(const std::vector<std::string>& lines,
+                         const std::function<void(const std::string&)>& report) {
+    if (const std::optional<std::string> problem = unreadableSettingsFile(place_.target(name_))) {
+        tellOnce(*problem, report);
         return false;
     }
+    const bool damaged = status_ == SettingsRead::Damaged || status_ == SettingsRead::Unreadable;
+    if (damaged && !readFromTarget() && unchanged_ && lines == *unchanged_)
+        return false;
+    try {
+        place_.write(name_, lines);
+    } catch (const FileWriteError& e) {
+        tellOnce(e.what(), report);
+        return false;
+    }
+    told_.clear();
+    return true;
 }
 
 std::vector<std::string> settingsHeader(const WindowGeometry& geometry) {
@@ -134,7 +282,9 @@ std::vector<std::string> settingsHeader(const WindowGeometry& geometry) {
 }
 
 std::string settingsText(std::string_view text) {
-    return text.find_first_of("\r\n") == std::string_view::npos ? std::string(text) : std::string();
+    if (text.size() > kLongestSettingsText || text.find_first_of("\r\n") != std::string_view::npos)
+        return {};
+    return std::string(text);
 }
 
 }  // namespace qz

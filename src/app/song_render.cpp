@@ -1,5 +1,6 @@
 #include "app/song_render.h"
 
+#include "arrange/setup_sequence.h"
 #include "arrange/track_roles.h"
 #include "song/smf_reader.h"
 
@@ -7,12 +8,9 @@ namespace qz {
 
 namespace {
 
-// The play flow lets the reset settle for 100 ms and notices the end of the set-up pass within
-// 50 ms; the render leaves the same gaps.
+// The play flow lets the reset settle for 100 ms, as the render does.
 constexpr std::int64_t kResetSettleMicros = 100'000;
-constexpr std::int64_t kSetupPollMicros = 50'000;
-// A fresh player's sequencer has no tempo before Play sets the base tempo, so it sends the whole
-// set-up pass at once.
+// The play flow sends every set-up pass at once, whatever tempo the spring left behind.
 constexpr std::int32_t kSetupTempo = 0;
 
 void append(std::vector<TimedGroup>& all, std::vector<TimedGroup> more) {
@@ -39,8 +37,8 @@ SongRender::SongRender(const std::string& midiPath, const ArrangementOptions& op
     if (paperStrip)
         replaceWithStripNotes(playList, roles, *paperStrip);
     silent_ = playList.events.empty();
-    append(groups_, scheduleGroups(playList, baseTempo(song_, roles),
-                                   groups_.back().dueMicros + kSetupPollMicros));
+    // The play flow starts the arrangement as soon as the set-up pass has gone out.
+    append(groups_, scheduleGroups(playList, baseTempo(song_, roles), groups_.back().dueMicros));
     wav_.emplace(groups_, render);
 }
 

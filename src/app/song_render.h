@@ -30,7 +30,9 @@ class SongRender {
     /// Why the song cannot be rendered (too long, no SoundFont, ...); empty when it can.
     const std::string& error() const { return wav_->error(); }
     /// As `WavRender::writeTo`.
-    bool writeTo(OutputFile& out, const StopRequest& stop = {}) { return wav_->writeTo(out, stop); }
+    RenderResult writeTo(OutputFile& out, const StopRequest& stop = {}) {
+        return wav_->writeTo(out, stop);
+    }
 
   private:
     /// The set-up sequence, whose events it owns.

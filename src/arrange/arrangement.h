@@ -9,10 +9,6 @@
 // The play list the arrangement fills is a `midiTrack` that refers to the song's notes and owns
 // only the notes it generated (`sourceTrack` -1): empty it with `releaseOwnedEvents`.
 
-#include <array>
-#include <cstdint>
-#include <memory>
-
 #include "arrange/arrangement_options.h"
 #include "song/song.h"
 
@@ -34,20 +30,6 @@ class PlayListOwner {
 
 /// The checkpoint each arranged track carries; the next arrangement rolls back to it.
 inline constexpr const char* kArrangementCheckpoint = "QZnt";
-
-/// The General MIDI program the set-up gives a channel (0-15) with its role (-1 for none).
-int setupProgram(int channel, std::int32_t channelRole, int size);
-/// Reverb and chorus send of a size; 40 for an index outside 0-5.
-int reverbChorusDepth(int size);
-
-/// Appends the set-up sequence: for each channel i, at ticks 10i, 10i+5 and 10i+8, its program,
-/// reverb send (controller 91) and chorus send (controller 93). The 48 events are new and owned by
-/// the caller (`sourceTrack` 0): destroy them with `deleteAllEvents` once played.
-void buildSetup(midiTrack& playList, const std::array<std::int32_t, 16>& channelRoles, int size);
-
-/// The three set-up events of one channel (0-15): program, reverb send, chorus send.
-std::array<std::unique_ptr<anyEvent>, 3> channelSetup(int channel, std::int32_t channelRole,
-                                                      int size);
 
 /// Arranges the classified song into the empty play list: sounding notes only, from the song's
 /// first note at tick 0, in time order except for rolled chord notes, which move ahead of their

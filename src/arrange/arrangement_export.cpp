@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "arrange/arrangement.h"
+#include "arrange/setup_sequence.h"
 #include "song/smf_reader.h"
 #include "song/smf_writer.h"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "arrange/arrangement.h"
+#include "arrange/setup_sequence.h"
 #include "arrange/track_roles.h"
 #include "cli/cli_options.h"
 #include "cli/commands.h"

@@ -1,5 +1,13 @@
 #pragma once
 
+// The commands of qazmir-cli.
+//
+// Errors on the command line: what a command cannot do prints `error <message>` on standard
+// output, the message as the core raised it or as playback's result words it, and gives exit
+// status 1; wrong usage prints the usage text on standard error and gives 2; a signal that stops
+// a command gives 128 + its number. Warnings go to standard error and change no status. Nothing
+// else is printed about an error, and no exception leaves a command but `UsageError`.
+
 #include <iosfwd>
 
 #include "cli/cli_args.h"

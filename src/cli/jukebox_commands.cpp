@@ -134,13 +134,12 @@ int jukeboxCommand(const Args& args, std::ostream& out) {
 
     TimerService timers;
     QueuedMessages messages;
-    MidiDevice device(makeSystemOutputCatalog(defaultSynthConfig()), messages);
+    MidiDevice device(makeSystemOutputCatalog(defaultSynthConfig()));
     Sequencer sequencer(device, timers, messages);
     JukeboxSession session(sequencer, messages, options, out);
     for (const std::string& item : args.positionals()) queueItem(item, session.queue(), out);
-    if (const int code = device.OpenDevice(deviceId); code != 0) {
-        messages.take();
-        out << "error " << deviceErrorText(code, deviceId) << '\n';
+    if (const DeviceResult opened = device.OpenDevice(deviceId); !opened.ok()) {
+        out << "error " << deviceErrorText(opened, deviceId) << '\n';
         return 1;
     }
 

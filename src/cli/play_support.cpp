@@ -18,9 +18,9 @@ PlayOptions playOptions(const Args& args) {
     return options;
 }
 
-std::string deviceErrorText(int code, int deviceId) {
+std::string deviceErrorText(const DeviceResult& failed, int deviceId) {
     const std::string id = std::to_string(deviceId);
-    switch (code) {
+    switch (failed.code) {
         case kMidiBadDeviceId:
             return "There is no MIDI output " + id +
                    ". qazmir-cli devices lists the outputs and their numbers.";
@@ -33,7 +33,7 @@ std::string deviceErrorText(int code, int deviceId) {
                    " could not be opened. It may have gone away; qazmir-cli devices lists the "
                    "outputs as they are now.";
         default:
-            return midiErrorText(code);
+            return failed.text;
     }
 }
 

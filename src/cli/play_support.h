@@ -16,6 +16,7 @@
 #include "cli/cli_args.h"
 #include "cli/interrupt_signals.h"
 #include "playback/message_sink.h"
+#include "playback/midi_device.h"
 
 namespace qz::cli {
 
@@ -45,9 +46,10 @@ class NoSounds : public SoundEffects {
 /// --size, --reduce, --spring, --battery and --vigor as a Play reads them.
 PlayOptions playOptions(const Args& args);
 
-/// The text of a MIDI output error as a command line words it (the player's texts speak of its
-/// device window): a missing output is named, with where to find the numbers.
-std::string deviceErrorText(int code, int deviceId);
+/// The text of a failed open of output `deviceId` as a command line words it (the player's texts
+/// speak of its device window): a missing output is named, with where to find the numbers; any
+/// other failure keeps the device's own text.
+std::string deviceErrorText(const DeviceResult& failed, int deviceId);
 
 /// Prints each queued message as "message <text>".
 void printMessages(QueuedMessages& messages, std::ostream& out);

@@ -81,8 +81,7 @@ class PlaySession {
 int devicesCommand(const Args& args, std::ostream& out) {
     if (!args.positionals().empty())
         throw UsageError{"devices takes no arguments"};
-    QueuedMessages messages;
-    MidiDevice device(makeSystemOutputCatalog(defaultSynthConfig()), messages);
+    MidiDevice device(makeSystemOutputCatalog(defaultSynthConfig()));
     const DeviceList list = device.FillDeviceList();
     for (std::size_t i = 0; i < list.lines.size(); ++i)
         out << static_cast<int>(i) - 1 << ' ' << list.lines[i] << '\n';
@@ -102,7 +101,7 @@ int playCommand(const Args& args, std::ostream& out) {
 
     TimerService timers;
     QueuedMessages messages;
-    MidiDevice device(makeSystemOutputCatalog(defaultSynthConfig()), messages);
+    MidiDevice device(makeSystemOutputCatalog(defaultSynthConfig()));
     Sequencer sequencer(device, timers, messages);
     PlaySession session(sequencer, messages, options, out);
     try {
@@ -116,9 +115,8 @@ int playCommand(const Args& args, std::ostream& out) {
         out << "error " << e.what() << '\n';
         return 1;
     }
-    if (const int code = device.OpenDevice(deviceId); code != 0) {
-        messages.take();
-        out << "error " << deviceErrorText(code, deviceId) << '\n';
+    if (const DeviceResult opened = device.OpenDevice(deviceId); !opened.ok()) {
+        out << "error " << deviceErrorText(opened, deviceId) << '\n';
         return 1;
     }
 
@@ -150,7 +148,11 @@ int renderCommand(const Args& args, std::ostream& out) {
             warnEmptyArrangement(args.file(), options.size);
         return writeOutput(*target,
                            [&](OutputFile& file, const std::function<bool()>& interrupted) {
-                               return song.writeTo(file, interrupted);
+                               const RenderResult written = song.writeTo(file, interrupted);
+                               // Reported as every command reports a file it cannot write.
+                               if (!written.ok())
+                                   throw FileWriteError(written.error);
+                               return !written.stopped;
                            });
     });
 }

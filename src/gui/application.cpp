@@ -5,12 +5,15 @@
 #include <QFileInfo>
 #include <QWidgetAction>
 
+#include <iostream>
+
 #include "gui/about_window.h"
 #include "gui/box_settings.h"
 #include "gui/device_window.h"
 #include "gui/jukebox_window.h"
 #include "gui/log_window.h"
 #include "gui/main_window.h"
+#include "gui/messages.h"
 #include "gui/option_dialog.h"
 #include "gui/sounds.h"
 #include "gui/spring_window.h"
@@ -37,11 +40,13 @@ Application::Application(StartupOptions options) : settings_(std::move(options.s
         options.outputs ? options.outputs() : makeSystemOutputCatalog(defaultSynthConfig()), this);
     sounds_ = std::make_unique<Sounds>();
     mainform_ = std::make_unique<TMainform>(engine_->sequencer, settings_, *sounds_);
+    mainform_->player().setLog(&eventLog_);
+    mainform_->setEnd([this] { end(); });
     // Read before the output opens, so that it opens at the volume of the last run.
     box_ = std::make_unique<BoxSettings>(settings_, engine_->device, *mainform_);
     mainform_->PopupMenu1->addSeparator();
     mainform_->PopupMenu1->addAction(box_->makeVolumeAction(mainform_->PopupMenu1));
-    midiDevice_ = std::make_unique<TMidiDevice>(engine_->device, engine_->sequencer, settings_);
+    midiDevice_ = std::make_unique<TMidiDevice>(engine_->device, settings_);
     // The output opens while the box is being shown; a Play meanwhile waits for it.
     mainform_->player().setOutputOpening(true);
     connect(midiDevice_.get(), &TMidiDevice::rememberedDeviceOpened, mainform_.get(),
@@ -49,7 +54,7 @@ Application::Application(StartupOptions options) : settings_(std::move(options.s
     midiDevice_->openRememberedDevice();
     option_ = std::make_unique<TOption>(settings_);
     midiDevice_->setOption(option_.get());
-    logWindow_ = std::make_unique<TLogWindow>();
+    logWindow_ = std::make_unique<TLogWindow>(eventLog_);
     spring_ = std::make_unique<TSpring>(mainform_->player().Spring());
     version_ = std::make_unique<TVersion>();
     jbox_ = std::make_unique<TJBox>(
@@ -58,7 +63,44 @@ Application::Application(StartupOptions options) : settings_(std::move(options.s
         {midiDevice_.get(), option_.get(), logWindow_.get(), version_.get(), jbox_.get()});
 }
 
-Application::~Application() = default;
+Application::~Application() {
+    // The output may still be opening on its own thread; it must not open after the shut-down.
+    midiDevice_->waitForOpen();
+    engine_->shutDown();
+}
+
+void Application::end(EndMode mode) {
+    if (ending_) {
+        quit();
+        return;
+    }
+    ending_ = true;
+    // Stopping silences every channel. The output itself closes with the application, once the
+    // box has gone: the built-in synthesizer takes a while to let go of the sound server.
+    mainform_->StopClick();
+    jbox_->Timer1.stop();
+    QStringList problems;
+    const auto collect = [&problems](const QString& problem) { problems << problem; };
+    mainform_->writeSettings(collect);
+    midiDevice_->writeSettings(collect);
+    box_->writeSettings(collect);
+    if (problems.isEmpty()) {
+        quit();
+    } else if (mode == EndMode::Quietly) {
+        for (const QString& problem : problems)
+            std::cerr << "qazmir: " << problem.toStdString() << '\n';
+        quit();
+    } else {
+        showMessage(mainform_.get(), problems.join(QStringLiteral("\n\n")), [this] { quit(); });
+    }
+}
+
+void Application::quit() {
+    mainform_->hide();
+    // Queued on the music box, so that an application a test has already let go is not ended.
+    QMetaObject::invokeMethod(
+        mainform_.get(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+}
 
 void Application::start(const QStringList& files) {
     mainform_->show();

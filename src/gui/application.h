@@ -2,6 +2,13 @@
 
 // The desktop player as a whole: the playback engine that outlives every window, and the windows,
 // created in their fixed order at start-up.
+//
+// Errors in the window layer: every error a user must know is shown once, through the message
+// function (gui/messages.h), centred on the window it belongs to, a full stop added when missing;
+// nothing a user must know goes only to standard error. The windows catch what the core raises
+// (a song that cannot be read, a file that cannot be written) and show playback's results with
+// their texts (a device that does not open). The one exception is an end by a signal, when no one
+// may be left to read a box: what could not be saved then goes to standard error.
 
 #include <QObject>
 #include <QStringList>
@@ -15,6 +22,7 @@
 #include "playback/output_catalog.h"
 #include "playback/sequencer.h"
 #include "playback/timer_service.h"
+#include "vocab/event_log.h"
 
 namespace qz::gui {
 
@@ -32,7 +40,14 @@ class TVersion;
 /// and gone after the last, so that no window outlives what it plays through.
 struct PlaybackEngine {
     PlaybackEngine(std::unique_ptr<OutputCatalog> outputs, QObject* context)
-        : messages(context), device(std::move(outputs), messages) {}
+        : messages(context), device(std::move(outputs)) {}
+
+    /// Stops the sequencer, which silences every channel, and closes the output: the one place
+    /// where playback ends, before any window goes.
+    void shutDown() {
+        sequencer.Stop();
+        device.CloseDevice();
+    }
 
     TimerService timers;
     WindowMessageSink messages;
@@ -53,7 +68,19 @@ class Application final : public QObject {
     /// output, showing itself when that fails), option dialog, log window, spring, about window,
     /// jukebox. Errors escape to the caller.
     explicit Application(StartupOptions options);
+    /// Shuts the playback engine down, then lets the windows go.
     ~Application() override;
+
+    /// How End tells what it could not save.
+    enum class EndMode {
+        Interactive,  // in a message box on the music box, and the program ends once it is read
+        Quietly,      // on standard error: a signal ends the program, and no one may see a box
+    };
+    /// End: stops the music and silences the output, writes the settings files End writes
+    /// ("qzplr.prf", "device.prf", "box.prf"), hides the music box and ends the event loop; the
+    /// output closes with the application. The option dialog and the jukebox write theirs when
+    /// they close. A second End while the first waits for its message ends at once.
+    void end(EndMode mode = EndMode::Interactive);
 
     /// Shows the main window; with files from the command line, plays or queues them.
     void start(const QStringList& files);
@@ -72,10 +99,16 @@ class Application final : public QObject {
     BoxSettings& box() { return *box_; }
     PlaybackEngine& engine() { return *engine_; }
     const SettingsPlace& settings() const { return settings_; }
+    /// What reading a song repairs; the log window shows it.
+    EventLog& eventLog() { return eventLog_; }
 
   private:
+    void quit();
+
     SettingsPlace settings_;
     std::unique_ptr<PlaybackEngine> engine_;
+    // Before the windows: the song logs into it until the main window has gone.
+    EventLog eventLog_;
     std::unique_ptr<Sounds> sounds_;
     // In creation order; destroyed the other way round.
     std::unique_ptr<TMainform> mainform_;
@@ -86,6 +119,7 @@ class Application final : public QObject {
     std::unique_ptr<TSpring> spring_;
     std::unique_ptr<TVersion> version_;
     std::unique_ptr<TJBox> jbox_;
+    bool ending_ = false;
 };
 
 /// The settings place of this run: the working directory and the program's settings folder.

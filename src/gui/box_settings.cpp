@@ -9,9 +9,8 @@
 #include <algorithm>
 
 #include "app/settings_file.h"
-#include "gui/messages.h"
+#include "gui/window_settings.h"
 #include "playback/midi_device.h"
-#include "song/atomic_file.h"
 
 namespace qz::gui {
 
@@ -25,14 +24,23 @@ QString percentText(int percent) {
 
 }  // namespace
 
-BoxSettings::BoxSettings(const SettingsPlace& settings, MidiDevice& device, const QWidget& box)
-    : settings_(settings), device_(device), box_(box) {
-    readSettings();
+BoxSettings::BoxSettings(const SettingsPlace& settings, MidiDevice& device, QWidget& box)
+    : device_(device) {
+    // The box's place is the main window's to restore; this file only keeps a copy of it.
+    settingsFile_ = new WindowSettings(box, settings, kSettingsName, kIllegalVersionMessage,
+                                       RestoredGeometry::None, [this] {
+                                           return std::vector{settingsText(mechanism_),
+                                                              std::to_string(volume_)};
+                                       });
+    settingsFile_->read([this](const SettingsLines& lines) {
+        mechanism_ = lines.text(5);
+        volume_ = std::clamp(lines.number(6), 0, 100);
+    });
     device_.setVolume(volume_);
 }
 
-BoxSettings::~BoxSettings() {
-    writeSettings();
+void BoxSettings::writeSettings(const std::function<void(const QString&)>& tell) {
+    settingsFile_->write(tell);
 }
 
 void BoxSettings::setVolume(int percent) {
@@ -72,29 +80,6 @@ QWidgetAction* BoxSettings::makeVolumeAction(QWidget* parent) {
     action->setText(QStringLiteral("Volume"));
     action->setDefaultWidget(row);
     return action;
-}
-
-void BoxSettings::readSettings() {
-    qz::readSettings(
-        settings_, kSettingsName, kIllegalVersionMessage,
-        [this](const SettingsLines& lines) {
-            mechanism_ = lines.text(5);
-            volume_ = std::clamp(lines.number(6), 0, 100);
-        },
-        [](const std::string& message) { showMessage(nullptr, QString::fromStdString(message)); });
-}
-
-void BoxSettings::writeSettings() {
-    std::vector<std::string> lines =
-        settingsHeader({box_.y(), box_.x(), box_.width(), box_.height()});
-    lines.push_back(settingsText(mechanism_));
-    lines.push_back(std::to_string(volume_));
-    try {
-        settings_.write(kSettingsName, lines);
-    } catch (const FileWriteError& e) {
-        // The program is ending: no window is left to show this in.
-        qWarning("qazmir: %s", e.what());
-    }
 }
 
 }  // namespace qz::gui

@@ -5,7 +5,9 @@
 // every settings file starts.
 
 #include <QObject>
+#include <QString>
 
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -18,14 +20,14 @@ class SettingsPlace;
 
 namespace qz::gui {
 
+class WindowSettings;
+
 class BoxSettings final : public QObject {
     Q_OBJECT
   public:
     /// Reads "box.prf" and gives its volume to `device`. `box` is the window whose place the file
     /// keeps; it, the device and the settings place must outlive this.
-    BoxSettings(const SettingsPlace& settings, MidiDevice& device, const QWidget& box);
-    /// Writes "box.prf".
-    ~BoxSettings() override;
+    BoxSettings(const SettingsPlace& settings, MidiDevice& device, QWidget& box);
 
     /// The built-in synthesizer's volume, 0-100 %.
     int volume() const { return volume_; }
@@ -37,16 +39,15 @@ class BoxSettings final : public QObject {
     /// A menu entry "Volume" with a slider that sets the volume and follows every change of it.
     QWidgetAction* makeVolumeAction(QWidget* parent);
 
+    /// Writes "box.prf" (at End); what the user must be told goes to `tell`.
+    void writeSettings(const std::function<void(const QString&)>& tell);
+
   signals:
     void volumeChanged(int percent);
 
   private:
-    void readSettings();
-    void writeSettings();
-
-    const SettingsPlace& settings_;
     MidiDevice& device_;
-    const QWidget& box_;
+    WindowSettings* settingsFile_ = nullptr;
     std::string mechanism_ = "Cylinder";
     int volume_ = 100;
 };

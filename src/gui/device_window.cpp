@@ -1,6 +1,5 @@
 #include "gui/device_window.h"
 
-#include <QDebug>
 #include <QFrame>
 #include <QListWidget>
 #include <QPushButton>
@@ -10,9 +9,8 @@
 #include "app/settings_file.h"
 #include "gui/messages.h"
 #include "gui/option_dialog.h"
+#include "gui/window_settings.h"
 #include "playback/midi_device.h"
-#include "playback/sequencer.h"
-#include "song/atomic_file.h"
 
 namespace qz::gui {
 
@@ -24,9 +22,8 @@ constexpr int kErrorTestReleases[] = {29, 30, 31, 33, 34, 36};
 
 }  // namespace
 
-TMidiDevice::TMidiDevice(MidiDevice& device, Sequencer& sequencer, const SettingsPlace& settings,
-                         QWidget* parent)
-    : QDialog(parent), device_(device), sequencer_(sequencer), settings_(settings) {
+TMidiDevice::TMidiDevice(MidiDevice& device, const SettingsPlace& settings, QWidget* parent)
+    : QDialog(parent), device_(device) {
     setWindowTitle(QStringLiteral("MidiDevice"));
     // The client area of the design's 451 x 295 window.
     resize(443, 268);
@@ -60,37 +57,61 @@ TMidiDevice::TMidiDevice(MidiDevice& device, Sequencer& sequencer, const Setting
     CloseButton->setGeometry(352, 240, 75, 25);
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::close);
     MIDIOpenUpdate();
+    settingsFile_ = new WindowSettings(
+        *this, settings, kSettingsName, kIllegalDeviceVersionMessage, RestoredGeometry::Place,
+        [this] { return std::vector{std::to_string(device_.DeviceId())}; });
 }
 
 TMidiDevice::~TMidiDevice() {
+    waitForOpen();
+}
+
+void TMidiDevice::waitForOpen() {
     if (opener_.joinable())
         opener_.join();
-    sequencer_.Stop();
-    device_.CloseDevice();
-    writeSettings();
 }
 
 void TMidiDevice::openRememberedDevice() {
-    readSettings();
+    settingsFile_->read(
+        [this](const SettingsLines& lines) { device_.SetDeviceId(lines.number(5)); });
     // The device's own calls are safe from any thread; the list of outputs is not filled until
-    // the open has ended, so nothing else reaches the outputs meanwhile. The open's error text
-    // goes to the message sink, which shows it on the window thread, after the box.
+    // the open has ended, so nothing else reaches the outputs meanwhile.
     opener_ = std::thread([this, id = device_.DeviceId()] {
-        const int result = device_.OpenDevice(id);
+        DeviceResult opened = device_.OpenDevice(id);
         QMetaObject::invokeMethod(
-            this, [this, result] { rememberedDeviceOpenEnded(result); }, Qt::QueuedConnection);
+            this, [this, opened = std::move(opened)] { rememberedDeviceOpenEnded(opened); },
+            Qt::QueuedConnection);
     });
 }
 
-void TMidiDevice::rememberedDeviceOpenEnded(int result) {
-    opener_.join();  // it has nothing left to do but return
-    if (result != 0) {
-        setWindowModality(Qt::ApplicationModal);
-        show();
+void TMidiDevice::rememberedDeviceOpenEnded(const DeviceResult& opened) {
+    waitForOpen();  // it has nothing left to do but return
+    if (!opened.ok()) {
+        // Kept as it was read unless the user chooses another: copied into the settings folder it
+        // would fail again at every start, from any folder.
+        settingsFile_->markDamaged();
+        whenNoMessageShows([this, text = QString::fromStdString(opened.text)] {
+            offer();
+            showMessage(this, text);
+        });
     } else if (isVisible()) {
         FillDeviceList();
     }
-    emit rememberedDeviceOpened(result);
+    emit rememberedDeviceOpened(opened.code);
+}
+
+void TMidiDevice::offer() {
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+}
+
+bool TMidiDevice::isOpen() const {
+    return device_.isOpen();
+}
+
+void TMidiDevice::writeSettings(const std::function<void(const QString&)>& tell) {
+    settingsFile_->write(tell);
 }
 
 void TMidiDevice::showEvent(QShowEvent* event) {
@@ -118,8 +139,12 @@ void TMidiDevice::MIDIOpenExecute() {
     const int line = DevSummListBox1->currentRow();
     if (line < 0)
         return;
-    if (device_.OpenDevice(line - 1) == 0)
+    const DeviceResult opened = device_.OpenDevice(line - 1);
+    if (opened.ok()) {
         close();
+    } else {
+        showMessage(this, QString::fromStdString(opened.text));
+    }
 }
 
 void TMidiDevice::ErrorTestButton1Click() {
@@ -131,29 +156,6 @@ void TMidiDevice::ErrorTestButton1Click() {
     QTimer::singleShot(2000, this, [this] {
         for (const int note : kErrorTestReleases) device_.NoteOn(0, note, 0);
     });
-}
-
-void TMidiDevice::readSettings() {
-    qz::readSettings(
-        settings_, kSettingsName, kIllegalDeviceVersionMessage,
-        [this](const SettingsLines& lines) {
-            const int top = lines.number(1);
-            const int left = lines.number(2);
-            move(left, top);
-            device_.SetDeviceId(lines.number(5));
-        },
-        [](const std::string& message) { showMessage(nullptr, QString::fromStdString(message)); });
-}
-
-void TMidiDevice::writeSettings() {
-    std::vector<std::string> lines = settingsHeader({y(), x(), width(), height()});
-    lines.push_back(std::to_string(device_.DeviceId()));
-    try {
-        settings_.write(kSettingsName, lines);
-    } catch (const FileWriteError& e) {
-        // The program is ending: no window is left to show this in.
-        qWarning("qazmir: %s", e.what());
-    }
 }
 
 }  // namespace qz::gui

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDialog>
 
+#include <functional>
 #include <thread>
 
 class QFrame;
@@ -11,32 +12,43 @@ class QPushButton;
 
 namespace qz {
 class MidiDevice;
-class Sequencer;
+struct DeviceResult;
 class SettingsPlace;
 }  // namespace qz
 
 namespace qz::gui {
 
 class TOption;
+class WindowSettings;
 
 /// The MIDI device window: lists the outputs, opens the chosen one and remembers it in
-/// "device.prf". The output connection and the sequencer it shows belong to the program's playback
-/// engine, which outlives every window.
+/// "device.prf". The output connection belongs to the program's playback engine, which outlives
+/// every window and is shut down by the application.
 class TMidiDevice final : public QDialog {
     Q_OBJECT
   public:
-    TMidiDevice(MidiDevice& device, Sequencer& sequencer, const SettingsPlace& settings,
-                QWidget* parent = nullptr);
-    /// Stops playback, closes the device and writes "device.prf".
+    TMidiDevice(MidiDevice& device, const SettingsPlace& settings, QWidget* parent = nullptr);
+
+    /// Waits for an open of the remembered device still under way.
     ~TMidiDevice() override;
 
     /// Reads "device.prf" and opens the remembered device on a thread of its own, so that the
     /// windows show meanwhile (loading a SoundFont and reaching the sound server take a while);
     /// `rememberedDeviceOpened` follows on the window thread. When the open fails, the window
-    /// shows itself, modal, so that the user can choose another.
+    /// offers itself with the error on it, so that the user can choose another.
     void openRememberedDevice();
     /// Whether the remembered device is still being opened.
     bool isOpening() const { return opener_.joinable(); }
+    /// Waits until an open of the remembered device under way has ended (its report may then
+    /// still be on its way to the window thread).
+    void waitForOpen();
+    /// Shows the window, modal, so that the user can choose an output.
+    void offer();
+    /// Whether an output is open to play through.
+    bool isOpen() const;
+    /// Writes "device.prf"; what the user must be told goes to `tell`. A remembered device that
+    /// failed to open is not copied from the start folder unless the user chose another.
+    void writeSettings(const std::function<void(const QString&)>& tell);
     /// The option dialog whose hidden "MIDI Error Sound" box allows the error test.
     void setOption(const TOption* option) { option_ = option; }
 
@@ -59,14 +71,11 @@ class TMidiDevice final : public QDialog {
     void showEvent(QShowEvent* event) override;
 
   private:
-    void rememberedDeviceOpenEnded(int result);
+    void rememberedDeviceOpenEnded(const DeviceResult& opened);
     void MIDIOpenUpdate();
-    void readSettings();
-    void writeSettings();
 
     MidiDevice& device_;
-    Sequencer& sequencer_;
-    const SettingsPlace& settings_;
+    WindowSettings* settingsFile_ = nullptr;  // "device.prf"
     const TOption* option_ = nullptr;
     std::thread opener_;  // opens the remembered device; joined when it has reported
 };

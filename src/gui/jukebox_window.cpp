@@ -20,6 +20,7 @@
 #include "app/settings_file.h"
 #include "gui/main_window.h"
 #include "gui/messages.h"
+#include "gui/window_settings.h"
 #include "jukebox/folder_scan.h"
 #include "jukebox/list_file.h"
 #include "song/atomic_file.h"
@@ -386,30 +387,20 @@ void TJBox::armStartTimer() {
 }
 
 void TJBox::LoadSettings() {
-    readSettings(
-        settings_, kSettingsName, kIllegalVersionMessage,
-        [this](const SettingsLines& lines) {
-            const int top = lines.number(1);
-            const int left = lines.number(2);
-            move(left, top);
-            const int width = lines.number(3);
-            const int height = lines.number(4);
-            resize(width, height);
-            addFolder_ = QString::fromStdString(lines.text(5));
-            addFileName_ = QString::fromStdString(lines.text(6));
-        },
-        [](const std::string& message) { showMessage(nullptr, QString::fromStdString(message)); });
+    settingsFile_ =
+        new WindowSettings(*this, settings_, kSettingsName, kIllegalVersionMessage,
+                           RestoredGeometry::PlaceAndSize, [this] {
+                               return std::vector{settingsText(addFolder_.toStdString()),
+                                                  settingsText(addFileName_.toStdString())};
+                           });
+    settingsFile_->read([this](const SettingsLines& lines) {
+        addFolder_ = QString::fromStdString(lines.text(5));
+        addFileName_ = QString::fromStdString(lines.text(6));
+    });
 }
 
 void TJBox::SaveSettings() {
-    std::vector<std::string> lines = settingsHeader({y(), x(), width(), height()});
-    lines.push_back(settingsText(addFolder_.toStdString()));
-    lines.push_back(settingsText(addFileName_.toStdString()));
-    try {
-        settings_.write(kSettingsName, lines);
-    } catch (const FileWriteError& e) {
-        showMessage(this, withFullStop(QString::fromStdString(e.what())));
-    }
+    settingsFile_->writeAndTell();
 }
 
 }  // namespace qz::gui

@@ -20,6 +20,7 @@ class SettingsPlace;
 namespace qz::gui {
 
 class TMainform;
+class WindowSettings;
 
 /// The queue as the list shows it: one row an entry, as it stands.
 class QueueModel final : public QAbstractListModel {
@@ -130,6 +131,7 @@ class TJBox final : public QWidget, private JukeboxHost {
 
     TMainform& mainform_;
     const SettingsPlace& settings_;
+    WindowSettings* settingsFile_ = nullptr;  // "juke.prf"
     MillisecondClock clock_;
     Jukebox jukebox_{*this};
     QWidget* panel_ = nullptr;

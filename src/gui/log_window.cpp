@@ -6,9 +6,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "gui/screen_fit.h"
+
 namespace qz::gui {
 
-TLogWindow::TLogWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+TLogWindow::TLogWindow(EventLog& log, QWidget* parent) : QWidget(parent, Qt::Window), log_(log) {
     setWindowTitle(QStringLiteral("LogWindow"));
     resize(640, 265);
     Memo1 = new QPlainTextEdit(this);
@@ -19,6 +21,10 @@ TLogWindow::TLogWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     layout->addWidget(Memo1);
     // A line found while reading shows the window, as soon as reading is done.
     log_.setShowLog([this] { scheduleRefresh(); });
+}
+
+TLogWindow::~TLogWindow() {
+    log_.setShowLog({});
 }
 
 void TLogWindow::AddLine(const QString& message) {
@@ -61,6 +67,7 @@ void TLogWindow::showEvent(QShowEvent* event) {
             move(screen->availableGeometry().center() - rect().center());
         }
     }
+    keepOnScreen(*this);
     QWidget::showEvent(event);
 }
 

@@ -9,18 +9,18 @@ class QPlainTextEdit;
 namespace qz::gui {
 
 /// The log window: the problems reading repaired, one line each with the date and time they were
-/// found. Reading adds lines through the event log it owns; the window shows itself when one comes.
+/// found. Reading adds lines to the application's event log; the window shows itself when one
+/// comes.
 class TLogWindow final : public QWidget {
     Q_OBJECT
   public:
-    explicit TLogWindow(QWidget* parent = nullptr);
+    /// `log` must outlive the window.
+    explicit TLogWindow(EventLog& log, QWidget* parent = nullptr);
+    ~TLogWindow() override;
 
     /// Appends a line (date, time, colon, message). Does not show the window.
     void AddLine(const QString& message);
     void ClearLog();
-    /// What reading reports to.
-    EventLog& log() { return log_; }
-
     QPlainTextEdit* Memo1 = nullptr;
 
   protected:
@@ -32,7 +32,7 @@ class TLogWindow final : public QWidget {
     void refresh();
     void scheduleRefresh();
 
-    EventLog log_;
+    EventLog& log_;
     std::size_t shownLines_ = 0;
     bool refreshScheduled_ = false;
     bool placed_ = false;

@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "gui/application.h"
+#include "gui/end_signals.h"
 #include "gui/messages.h"
 #include "gui/single_instance.h"
 
@@ -60,6 +61,9 @@ int main(int argc, char** argv) {
         return 0;
     try {
         qz::gui::Application qazmir({qz::gui::defaultSettingsPlace(), {}});
+        // A desktop session that ends, Ctrl+C or a closed terminal end the music box as End does.
+        const qz::gui::EndSignals endSignals(
+            [&qazmir](int) { qazmir.end(qz::gui::Application::EndMode::Quietly); });
         // Started at the same moment as another: the other one has the name now.
         if (!qz::gui::offerOnSessionBus(qazmir) && qz::gui::handOverToRunningInstance(files))
             return 0;

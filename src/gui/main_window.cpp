@@ -1,6 +1,5 @@
 #include "gui/main_window.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -9,6 +8,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QWindow>
 
@@ -21,10 +21,11 @@
 #include "gui/jukebox_window.h"
 #include "gui/log_window.h"
 #include "gui/messages.h"
+#include "gui/music_box_export.h"
 #include "gui/option_dialog.h"
 #include "gui/sounds.h"
 #include "gui/svg_picture.h"
-#include "song/atomic_file.h"
+#include "gui/window_settings.h"
 #include "song/read_error.h"
 
 namespace qz::gui {
@@ -32,6 +33,9 @@ namespace qz::gui {
 namespace {
 
 constexpr const char* kSettingsName = "qzplr.prf";
+constexpr const char* kNoOutputMessage =
+    "No MIDI output is open, so the music box cannot play. Choose an output in the MIDI Device "
+    "window.";
 const QColor kSongLabelColour(255, 255, 204);
 constexpr int kSongNameWidest = 2 * TMainform::kSongNameCentre;
 
@@ -54,6 +58,11 @@ TMainform::TMainform(Sequencer& sequencer, const SettingsPlace& settings, Sounds
     player_->setStateChanged([this] { updateActions(); });
     player_->setSongEnded([this] { SongEnded(); });
     connect(&Timer1, &QTimer::timeout, this, &TMainform::Timer1Timer);
+    settingsFile_ = new WindowSettings(
+        *this, settings_, kSettingsName, kIllegalVersionMessage, RestoredGeometry::Place, [this] {
+            return std::vector<std::string>{settingsText(dialogFolder_.toStdString()),
+                                            settingsText(dialogFileName_.toStdString())};
+        });
 
     createActions();
     createButtons();
@@ -82,15 +91,14 @@ TMainform::~TMainform() = default;
 
 void TMainform::setPeers(const MainformPeers& peers) {
     peers_ = peers;
-    if (peers_.log != nullptr)
-        player_->setLog(&peers_.log->log());
 }
 
 void TMainform::createActions() {
     Load = new QAction(QStringLiteral("Load"), this);
     Load->setShortcut(QKeySequence::Open);
     connect(Load, &QAction::triggered, this, &TMainform::ReadClick);
-    Rewind = new QAction(QStringLiteral("Rewind"), this);
+    // The button's tooltip says what it does: it winds the spring.
+    Rewind = new QAction(QStringLiteral("Wind"), this);
     connect(Rewind, &QAction::triggered, this, &TMainform::WindClick);
     ActionPlay = new QAction(QStringLiteral("Play"), this);
     connect(ActionPlay, &QAction::triggered, this, [this] { PlayClick(false); });
@@ -139,9 +147,16 @@ void TMainform::createMenu() {
         peers_.jukebox->show();
         peers_.jukebox->raise();
     });
+    // The log window shows itself when reading repairs a note; once closed, it is reopened here.
+    Log1 = PopupMenu1->addAction(QStringLiteral("Log Window..."), this, [this] {
+        peers_.log->show();
+        peers_.log->raise();
+    });
     PopupMenu1->addSeparator();
-    ExportMusicBox1 = PopupMenu1->addAction(QStringLiteral("Export Music Box..."), this,
-                                            &TMainform::ExportMusicBoxClick);
+    ExportMusicBox1 = PopupMenu1->addAction(QStringLiteral("Export Music Box..."), this, [this] {
+        askAndExportMusicBox(*this, *player_,
+                             [this] { return peers_.option->playOptions().arrangement; });
+    });
 }
 
 void TMainform::updateActions() {
@@ -165,49 +180,26 @@ void TMainform::showEvent(QShowEvent* event) {
 }
 
 void TMainform::FormShow() {
-    readSettings();
+    settingsFile_->read([this](const SettingsLines& lines) {
+        dialogFolder_ = QString::fromStdString(lines.text(5));
+        dialogFileName_ = QString::fromStdString(lines.text(6));
+    });
     for (ImageButton* button : {Openmidibutton, PlayButton, RwindButton, StopButton, EndButton})
         button->setText({});
     updateActions();
 }
 
-void TMainform::readSettings() {
-    qz::readSettings(
-        settings_, kSettingsName, kIllegalVersionMessage,
-        [this](const SettingsLines& lines) {
-            const int top = lines.number(1);
-            const int left = lines.number(2);
-            move(left, top);
-            dialogFolder_ = QString::fromStdString(lines.text(5));
-            dialogFileName_ = QString::fromStdString(lines.text(6));
-        },
-        // A damaged file keeps what came before the bad line; the program starts in any case and
-        // writes a sound file when it closes.
-        [this](const std::string& message) { showMessage(this, QString::fromStdString(message)); });
-}
-
-void TMainform::writeSettings() {
-    std::vector<std::string> lines = settingsHeader({y(), x(), width(), height()});
-    lines.push_back(settingsText(dialogFolder_.toStdString()));
-    lines.push_back(settingsText(dialogFileName_.toStdString()));
-    try {
-        settings_.write(kSettingsName, lines);
-    } catch (const FileWriteError& e) {
-        qWarning("qazmir: %s", e.what());
-    }
+void TMainform::writeSettings(const std::function<void(const QString&)>& tell) {
+    settingsFile_->write(tell);
 }
 
 void TMainform::closeEvent(QCloseEvent* event) {
-    // The music stops now; the song and the play list go with the window, after the program's
-    // event loop has ended, so nothing that is still on its way can start them again.
-    player_->StopClick();
-    if (peers_.jukebox != nullptr)
-        peers_.jukebox->Timer1.stop();
-    writeSettings();
-    QWidget::closeEvent(event);
-    event->accept();
-    // Closing the music box ends the program, whatever other windows are open.
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // Closing the music box is End, whatever other windows are open: the application stops the
+    // music, saves and ends. The box stays until then, for a message about the saving to show on.
+    if (!end_)
+        return;
+    event->ignore();
+    end_();
 }
 
 void TMainform::paintEvent(QPaintEvent*) {
@@ -266,7 +258,9 @@ int TMainform::LoadByName(const QString& path) {
         player_->LoadByName(path.toStdString());
     } catch (const MidiReadError& e) {
         updateActions();
-        showMessage(this, withFullStop(QString::fromStdString(e.what())));
+        // Named, for the jukebox may try many files in a row.
+        showMessage(this, QFileInfo(path).fileName() + QStringLiteral(": ") +
+                              QString::fromStdString(e.what()));
         return -1;
     }
     showSongName();
@@ -295,6 +289,15 @@ void TMainform::showSongName() {
 }
 
 void TMainform::PlayClick(bool fromJukebox) {
+    // While the remembered output still opens, the player waits for it.
+    if (!peers_.device->isOpen() && !peers_.device->isOpening()) {
+        showMessage(this, QString::fromLatin1(kNoOutputMessage),
+                    [device = QPointer(peers_.device)] {
+                        if (device)
+                            device->offer();
+                    });
+        return;
+    }
     player_->PlayClick(peers_.option->playOptions(), fromJukebox);
     updateActions();
 }
@@ -356,32 +359,9 @@ void TMainform::Option1Click() {
     peers_.option->show();
 }
 
-void TMainform::exportMusicBox(const QString& path, bool withTempo) {
-    try {
-        writeFileAtomically(
-            path.toStdString(),
-            player_->exportMusicBox(peers_.option->playOptions().arrangement, withTempo));
-    } catch (const std::runtime_error& e) {
-        showMessage(this, withFullStop(QString::fromStdString(e.what())));
-    }
-}
-
-void TMainform::ExportMusicBoxClick() {
-    const QFileInfo song(QString::fromStdString(player_->Song().path));
-    auto* dialog = new QFileDialog(
-        this, QStringLiteral("Export Music Box"),
-        song.dir().filePath(song.completeBaseName() + QStringLiteral(" (music box).mid")),
-        QStringLiteral("MIDI File (*.mid)"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setDefaultSuffix(QStringLiteral("mid"));
-    connect(dialog, &QFileDialog::fileSelected, this,
-            [this](const QString& file) { exportMusicBox(file, true); });
-    dialog->open();
-}
-
 void TMainform::Image2Click() {
-    exportMusicBox(QString::fromStdString((settings_.settingsDir() / "test.mid").string()), false);
+    exportMusicBox(*this, *player_, peers_.option->playOptions().arrangement,
+                   QString::fromStdString((settings_.settingsDir() / "test.mid").string()), false);
 }
 
 }  // namespace qz::gui

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 #include "app/music_box_player.h"
@@ -30,6 +31,7 @@ class TLogWindow;
 class TMidiDevice;
 class TOption;
 class TVersion;
+class WindowSettings;
 
 /// The other windows the main window reaches; all live as long as it does.
 struct MainformPeers {
@@ -57,20 +59,21 @@ class TMainform final : public QWidget {
     ~TMainform() override;
 
     void setPeers(const MainformPeers& peers);
+    /// What closing the music box does: End, which the application carries out.
+    void setEnd(std::function<void()> end) { end_ = std::move(end); }
+    /// Writes "qzplr.prf"; what the user must be told goes to `tell`.
+    void writeSettings(const std::function<void(const QString&)>& tell);
 
     /// Loads a MIDI file as the current song: 0, or -1 after a failed read whose error has been
     /// shown.
     int LoadByName(const QString& path);
-    /// The play flow; the jukebox passes true and gets a single pass.
+    /// The play flow; the jukebox passes true and gets a single pass. With no output open it says
+    /// so and offers the device window instead.
     void PlayClick(bool fromJukebox);
     void StopClick();
     /// Loads the file and plays it as the Play button does; a file that cannot be read leaves the
     /// window idle after its error.
     void loadAndPlay(const QString& path);
-    /// Writes the arranged song to `path` as a Standard MIDI File; with `withTempo` it starts with
-    /// the base tempo, so it plays at the music box's speed anywhere. Errors are shown.
-    void exportMusicBox(const QString& path, bool withTempo);
-
     MusicBoxPlayer& player() { return *player_; }
     /// Re-evaluates what each action allows; run on every change of state.
     void updateActions();
@@ -93,6 +96,7 @@ class TMainform final : public QWidget {
     QAction* About1 = nullptr;
     QAction* Device1 = nullptr;
     QAction* JukeBox1 = nullptr;
+    QAction* Log1 = nullptr;
     QAction* ExportMusicBox1 = nullptr;
     QTimer Timer1;
 
@@ -139,13 +143,12 @@ class TMainform final : public QWidget {
     void FilesDropped(const QStringList& paths);
     void EndButtonClick();
     void Option1Click();
-    void ExportMusicBoxClick();
     void Image2Click();
     void showSongName();
-    void readSettings();
-    void writeSettings();
 
     const SettingsPlace& settings_;
+    WindowSettings* settingsFile_ = nullptr;  // "qzplr.prf"
+    std::function<void()> end_;
     Sounds& sounds_;
     MainformPeers peers_;
     WindowThreadLoop loop_{this};

@@ -12,8 +12,7 @@
 #include <algorithm>
 
 #include "app/settings_file.h"
-#include "gui/messages.h"
-#include "song/atomic_file.h"
+#include "gui/window_settings.h"
 
 namespace qz::gui {
 
@@ -33,13 +32,21 @@ QFont pixelFont(const QFont& base, int pixels) {
 
 TOption::TOption(const SettingsPlace& settings, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint),
-      settings_(settings) {
+                          Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint) {
     setWindowTitle(QStringLiteral("Option"));
     setFont(pixelFont(font(), 12));
     setFixedSize(262, 148);
     createControls();
-    readSettings();
+    // The edges are read, but the platform places the dialog when it is first shown.
+    settingsFile_ = new WindowSettings(*this, settings, kSettingsName, kIllegalVersionMessage,
+                                       RestoredGeometry::None, [this] { return settingsValues(); });
+    settingsFile_->read([this](const SettingsLines& lines) {
+        selectSize(std::clamp(lines.number(5), -1, kSizeCount - 1));
+        ReduceTrack->setChecked(lines.flag(6));
+        PlutoniumBattery->setChecked(lines.flag(7));
+        TrackBar1->setValue(std::clamp(lines.number(8), 0, 4));
+        Activewhilefirstchorus->setChecked(lines.flag(9));
+    });
 }
 
 void TOption::createControls() {
@@ -149,38 +156,14 @@ PlayOptions TOption::playOptions() const {
     return options;
 }
 
-void TOption::readSettings() {
-    qz::readSettings(
-        settings_, kSettingsName, kIllegalVersionMessage,
-        [this](const SettingsLines& lines) {
-            // The edges are read, but the platform places the dialog when it is first shown.
-            lines.number(1);
-            lines.number(2);
-            selectSize(std::clamp(lines.number(5), -1, kSizeCount - 1));
-            ReduceTrack->setChecked(lines.flag(6));
-            PlutoniumBattery->setChecked(lines.flag(7));
-            TrackBar1->setValue(std::clamp(lines.number(8), 0, 4));
-            Activewhilefirstchorus->setChecked(lines.flag(9));
-        },
-        [](const std::string& message) { showMessage(nullptr, QString::fromStdString(message)); });
-}
-
-void TOption::writeSettings() {
-    std::vector<std::string> lines = settingsHeader({y(), x(), width(), height()});
-    lines.push_back(std::to_string(sizeIndex()));
-    lines.push_back(ReduceTrack->isChecked() ? "1" : "0");
-    lines.push_back(PlutoniumBattery->isChecked() ? "1" : "0");
-    lines.push_back(std::to_string(TrackBar1->value()));
-    lines.push_back(Activewhilefirstchorus->isChecked() ? "1" : "0");
-    try {
-        settings_.write(kSettingsName, lines);
-    } catch (const FileWriteError& e) {
-        showMessage(this, QString::fromStdString(e.what()));
-    }
+std::vector<std::string> TOption::settingsValues() const {
+    return {std::to_string(sizeIndex()), ReduceTrack->isChecked() ? "1" : "0",
+            PlutoniumBattery->isChecked() ? "1" : "0", std::to_string(TrackBar1->value()),
+            Activewhilefirstchorus->isChecked() ? "1" : "0"};
 }
 
 void TOption::done(int result) {
-    writeSettings();
+    settingsFile_->writeAndTell();
     QDialog::done(result);
 }
 

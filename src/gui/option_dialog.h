@@ -19,6 +19,8 @@ class SettingsPlace;
 
 namespace qz::gui {
 
+class WindowSettings;
+
 /// The option dialog: the box's size (and with it the comb's folding limits, kept in two hidden
 /// fields), Reduce Track, the spring's life, Vigor and Plutonium Battery. Everyone reads the values
 /// from its controls at the moment of use. Its state persists in "qzopt.prf".
@@ -57,10 +59,9 @@ class TOption final : public QDialog {
     void selectSize(int index);
     void SizeClick(int index);
     void PlutoniumBatteryClick(bool on);
-    void readSettings();
-    void writeSettings();
+    std::vector<std::string> settingsValues() const;
 
-    const SettingsPlace& settings_;
+    WindowSettings* settingsFile_ = nullptr;  // "qzopt.prf"
 };
 
 }  // namespace qz::gui

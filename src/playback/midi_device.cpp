@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "playback/message_sink.h"
-
 namespace qz {
 
 std::string deviceListLine(const MidiPortInfo& output) {
@@ -16,25 +14,22 @@ std::string deviceListLine(const MidiPortInfo& output) {
     return line;
 }
 
-MidiDevice::MidiDevice(std::unique_ptr<OutputCatalog> outputs, MessageSink& messages)
-    : outputs_(std::move(outputs)), messages_(messages) {}
+MidiDevice::MidiDevice(std::unique_ptr<OutputCatalog> outputs) : outputs_(std::move(outputs)) {}
 
-int MidiDevice::OpenDevice(int id) {
-    if (CloseDevice() != 0)
-        return -1;
+DeviceResult MidiDevice::OpenDevice(int id) {
+    if (DeviceResult closed = CloseDevice(); !closed.ok())
+        return closed;
     OpenResult opened = outputs_->open(id);
-    if (opened.code != kMidiOk) {
-        messages_.showMessage(midiErrorText(opened.code));
-        return opened.code;
-    }
+    if (opened.code != kMidiOk)
+        return {opened.code, midiErrorText(opened.code)};
     const std::lock_guard lock(mutex_);
     opened.output->setVolume(volume_);
     outHandle_ = std::move(opened.output);
     deviceId_ = id;
-    return 0;
+    return {};
 }
 
-int MidiDevice::CloseDevice() {
+DeviceResult MidiDevice::CloseDevice() {
     std::unique_ptr<MidiOutput> closing;
     {
         const std::lock_guard lock(mutex_);
@@ -43,7 +38,7 @@ int MidiDevice::CloseDevice() {
     // Closed outside the lock: tearing down an audio driver takes a while, and a send from the
     // timer thread meanwhile finds no device and is dropped. No backend here fails to close.
     closing.reset();
-    return 0;
+    return {};
 }
 
 DeviceList MidiDevice::FillDeviceList() {

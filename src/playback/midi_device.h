@@ -1,6 +1,14 @@
 #pragma once
 
-#include <cstdint>
+// The playback engine's facade: the one output connection, its device list and the sequencer that
+// plays through it (playback/sequencer.h).
+//
+// Errors in playback: nothing here throws, least of all into the timer thread. Device operations
+// return their result and the error's text together (`DeviceResult`), and the caller decides
+// whether and where to show it; a send returns its code alone (`midiErrorText` words it), for it
+// runs for every message. What the timer thread must tell the user goes to the `MessageSink` the
+// program supplies. Rendering into a file returns its error's text too (playback/offline_render.h).
+
 #include <memory>
 #include <mutex>
 #include <span>
@@ -10,8 +18,6 @@
 #include "playback/output_catalog.h"
 
 namespace qz {
-
-class MessageSink;
 
 /// The device window's lines: entry i names output i - 1, and `selected` is the line of the
 /// device in use (`DeviceId` + 1).
@@ -24,21 +30,27 @@ struct DeviceList {
 /// (nothing for an unknown code, so the line then ends in the blank).
 std::string deviceListLine(const MidiPortInfo& output);
 
+/// What a device operation came to: its code, and the text that words a failure for the user.
+struct DeviceResult {
+    int code = 0;      // 0 on success
+    std::string text;  // empty on success
+    bool ok() const { return code == 0; }
+};
+
 /// The one output connection of the program and the device it was opened from. Opening, closing
 /// and the list run on the window thread; the sends may come from the timer thread at the same
 /// time, and a send while no device is open is dropped with kMidiNotOpen.
 class MidiDevice {
   public:
-    MidiDevice(std::unique_ptr<OutputCatalog> outputs, MessageSink& messages);
+    explicit MidiDevice(std::unique_ptr<OutputCatalog> outputs);
     MidiDevice(const MidiDevice&) = delete;
     MidiDevice& operator=(const MidiDevice&) = delete;
 
-    /// 0 on success; -1 when closing the open device failed; otherwise the error code of the open,
-    /// whose text goes to the message sink. After a failed open no device is open and `DeviceId`
-    /// still names the old device.
-    int OpenDevice(int id);
-    /// 0 when nothing was open or the close succeeded, -1 when the close failed.
-    int CloseDevice();
+    /// Code 0 on success; -1 when closing the open device failed; otherwise the error code of the
+    /// open. After a failed open no device is open and `DeviceId` still names the old device.
+    DeviceResult OpenDevice(int id);
+    /// Code 0 when nothing was open or the close succeeded, -1 when the close failed.
+    DeviceResult CloseDevice();
     DeviceList FillDeviceList();
 
     /// Controller 0 with `bankHigh` and controller 32 with `bankLow` (each unless -1), then the
@@ -63,7 +75,6 @@ class MidiDevice {
 
   private:
     std::unique_ptr<OutputCatalog> outputs_;
-    MessageSink& messages_;
     mutable std::mutex mutex_;  // guards the three fields below
     int deviceId_ = -1;
     int volume_ = 100;

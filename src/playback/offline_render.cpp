@@ -159,7 +159,17 @@ std::string WavRender::check(const RenderOptions& options) {
     return soundFontProblem(options.soundFont);
 }
 
-bool WavRender::writeTo(OutputFile& out, const StopRequest& stop) {
+RenderResult WavRender::writeTo(OutputFile& out, const StopRequest& stop) {
+    RenderResult result;
+    try {
+        result.stopped = !render(out, stop);
+    } catch (const FileWriteError& e) {
+        result.error = e.what();
+    }
+    return result;
+}
+
+bool WavRender::render(OutputFile& out, const StopRequest& stop) {
     const std::string header =
         wavHeader(sampleRate_, static_cast<std::uint32_t>(totalFrames_ * kBytesPerFrame));
     out.write({reinterpret_cast<const std::uint8_t*>(header.data()), header.size()});
@@ -184,7 +194,8 @@ RenderResult renderWav(std::span<const TimedGroup> groups, const RenderOptions& 
         return {render.error()};
     try {
         OutputFile out(path);
-        render.writeTo(out);
+        if (const RenderResult written = render.writeTo(out); !written.ok())
+            return written;
         out.commit();
     } catch (const FileWriteError& e) {
         return {e.what()};

@@ -32,8 +32,11 @@ struct RenderOptions {
     int sampleRate = 44100;  // 8000 to 96000
 };
 
+/// What a render came to. Rendering never throws: a file that cannot be written is an error's
+/// text here.
 struct RenderResult {
-    std::string error;  // empty on success
+    std::string error;     // empty on success
+    bool stopped = false;  // ended early when asked to
     bool ok() const { return error.empty(); }
 };
 
@@ -54,13 +57,15 @@ class WavRender {
 
     /// Why the render cannot run; empty when it can.
     const std::string& error() const { return error_; }
-    /// Writes the whole file to `out` and leaves it to the caller to commit. Returns false when
-    /// `stop` asked for an end before the last block. Raises FileWriteError.
-    bool writeTo(OutputFile& out, const StopRequest& stop = {});
+    /// Writes the whole file to `out` and leaves it to the caller to commit; `stopped` when `stop`
+    /// asked for an end before the last block, the error's text when `out` could not take it.
+    RenderResult writeTo(OutputFile& out, const StopRequest& stop = {});
 
   private:
     /// Why the render cannot run, checked without rendering; measures `totalFrames_` on the way.
     std::string check(const RenderOptions& options);
+    /// `writeTo` without the catching: returns false when stopped. Raises FileWriteError.
+    bool render(OutputFile& out, const StopRequest& stop);
 
     std::span<const TimedGroup> groups_;
     int sampleRate_;

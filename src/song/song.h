@@ -1,5 +1,12 @@
 #pragma once
 
+// The song: the root of the core (song, vocab, arrange, jukebox), which has no Qt and no windows.
+//
+// Errors in the core: a file that cannot be read or written, or a bad input file, raises an
+// exception carrying the fixed English message to show (`MidiReadError`, `FileWriteError`,
+// `ListFileError`, ...); operations whose integer results the program relies on keep them, and
+// problems that reading repairs go to the log (`LogSink`). Nothing here prints or shows anything.
+
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "arrange/arrangement.h"
+#include "arrange/setup_sequence.h"
 #include "song/smf_writer.h"
 #include "strip/strip_outputs.h"
 

@@ -45,7 +45,7 @@ struct PlayerRig {
     PlayerRig() {
         std::vector<std::unique_ptr<MidiBackend>> backends;
         backends.push_back(std::make_unique<CaptureBackend>(capture));
-        device = std::make_unique<MidiDevice>(std::make_unique<OutputCatalog>(std::move(backends)), sink);
+        device = std::make_unique<MidiDevice>(std::make_unique<OutputCatalog>(std::move(backends)));
         device->OpenDevice(-1);
         sequencer = std::make_unique<Sequencer>(*device, timers, sink);
         player = std::make_unique<MusicBoxPlayer>(*sequencer, loop, timer, sounds);

@@ -8,6 +8,7 @@
 
 #include "arrange/arrangement.h"
 #include "arrange/arrangement_export.h"
+#include "arrange/setup_sequence.h"
 #include "arrange/song_builder.h"
 #include "arrange/track_roles.h"
 #include "song/smf_reader.h"

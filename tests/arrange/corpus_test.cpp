@@ -10,6 +10,7 @@
 
 #include "arrange/arrangement.h"
 #include "arrange/arrangement_export.h"
+#include "arrange/setup_sequence.h"
 #include "arrange/track_roles.h"
 #include "song/read_error.h"
 #include "song/smf_reader.h"

@@ -56,6 +56,11 @@ void ChildProcess::readOutput() {
     }
 }
 
+void ChildProcess::signal(int signal) {
+    if (!status_)
+        ::kill(pid_, signal);
+}
+
 std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout) {
     if (status_)
         return status_;

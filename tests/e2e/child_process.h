@@ -27,6 +27,8 @@ class ChildProcess {
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
+    /// Sends `signal` to the program.
+    void signal(int signal);
     /// The exit status once the program has ended within `timeout`; none if it still runs.
     std::optional<int> wait(std::chrono::milliseconds timeout);
     /// What it has written to standard output so far.

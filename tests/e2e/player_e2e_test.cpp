@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -138,6 +140,36 @@ TEST_F(PlayerEndToEnd, AFileOnTheCommandLineSoundsStopSilencesItAndEndEndsThePro
     EXPECT_EQ(player.wait(20s), std::optional<int>(0));
     EXPECT_TRUE(fs::exists(root / "config" / "qazmir" / "qzplr.prf"));
     EXPECT_TRUE(fs::exists(root / "config" / "qazmir" / "device.prf"));
+}
+
+TEST_F(PlayerEndToEnd, ASignalEndsTheProgramAsEndDoes) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        const fs::path config = root / ("config-" + std::to_string(signal));
+        ChildProcess player({program.string(), QZ_CORPUS_DIR "/mma-twinkle.mid"},
+                            {{"DISPLAY", servers["DISPLAY"]},
+                             {"PULSE_SERVER", servers["PULSE_SERVER"]},
+                             {"XDG_CONFIG_HOME", config.string()},
+                             {"DBUS_SESSION_BUS_ADDRESS", servers["DBUS_SESSION_BUS_ADDRESS"]}},
+                            (root / "working").string());
+        std::istringstream ids(
+            runCommand({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Qazmir$"},
+                       {{"DISPLAY", servers["DISPLAY"]}}));
+        std::string id;
+        ASSERT_TRUE(ids >> id) << "the main window is not on the screen";
+        // The user has moved the box: the place must outlive the session's end.
+        int status = -1;
+        runCommand({"xdotool", "windowmove", "--sync", id, "321", "234"},
+                   {{"DISPLAY", servers["DISPLAY"]}}, &status);
+        ASSERT_EQ(status, 0);
+
+        player.signal(signal);
+        EXPECT_EQ(player.wait(20s), std::optional<int>(0));
+        std::ifstream saved(config / "qazmir" / "qzplr.prf", std::ios::binary);
+        const std::string lines{std::istreambuf_iterator<char>(saved), {}};
+        EXPECT_EQ(lines.rfind("0000\r\n234\r\n321\r\n", 0), 0u) << lines;
+        EXPECT_TRUE(fs::exists(config / "qazmir" / "device.prf"));
+    }
 }
 
 /// What the session bus answers to a `dbus-send --print-reply` of `arguments`.

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -54,10 +55,15 @@ inline bool isNoteOn(const CapturedMessage& m) {
 
 class GuiFixture {
   protected:
-    explicit GuiFixture(const char* name) : root(fs::temp_directory_path() / name) {}
+    explicit GuiFixture(const char* name) : name_(name) {}
 
     void setUp() {
-        fs::remove_all(root);
+        // A folder of its own for every test, whatever else runs on the machine meanwhile.
+        std::string pattern = (fs::temp_directory_path() / (name_ + "-XXXXXX")).string();
+        QVERIFY(::mkdtemp(pattern.data()) != nullptr);
+        root = pattern;
+        working = root / "working";
+        settingsDir = root / "settings";
         fs::create_directories(working);
         fs::create_directories(settingsDir);
         messages.clear();
@@ -101,11 +107,14 @@ class GuiFixture {
     }
 
     fs::path root;
-    fs::path working = root / "working";
-    fs::path settingsDir = root / "settings";
+    fs::path working;
+    fs::path settingsDir;
     std::shared_ptr<CaptureLog> capture;
     QStringList messages;
     std::unique_ptr<Application> app;
+
+  private:
+    std::string name_;
 };
 
 }  // namespace qz::guitest

@@ -1,3 +1,7 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -7,6 +11,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -21,12 +26,15 @@
 #include "gui/device_window.h"
 #include "gui/gui_fixture.h"
 #include "gui/image_button.h"
+#include "gui/jukebox_window.h"
 #include "gui/log_window.h"
 #include "gui/main_window.h"
 #include "gui/messages.h"
+#include "gui/music_box_export.h"
 #include "gui/option_dialog.h"
 #include "gui/sounds.h"
 #include "playback/capture_output.h"
+#include "playback/midi_output.h"
 #include "song/smf_reader.h"
 #include "support/smf_bytes.h"
 
@@ -68,6 +76,7 @@ class GuiTest : public QObject, GuiFixture {
             QCOMPARE(button->toolTip(), button->accessibleName());
         }
         QCOMPARE(main.PlayButton->accessibleName(), QStringLiteral("Play"));
+        QCOMPARE(main.RwindButton->toolTip(), QStringLiteral("Wind"));
         QVERIFY(main.Load->isEnabled());
         QVERIFY(!main.ActionPlay->isEnabled());
         QVERIFY(!main.ActionStop->isEnabled());
@@ -78,7 +87,7 @@ class GuiTest : public QObject, GuiFixture {
                 entries << entry->text();
         }
         QCOMPARE(entries, (QStringList{"Option...", "About...", "MIDI Device...", "JukeBox...",
-                                       "Export Music Box...", "Volume"}));
+                                       "Log Window...", "Export Music Box...", "Volume"}));
         QVERIFY(messages.isEmpty());
     }
 
@@ -91,12 +100,13 @@ class GuiTest : public QObject, GuiFixture {
         QCOMPARE(main.SongName->x(), TMainform::kSongNameCentre - main.SongName->width() / 2);
         QVERIFY(main.ActionPlay->isEnabled());
 
-        // A file that cannot be read: its message with a full stop, the old name stays, no Play.
+        // A file that cannot be read: its name and message with a full stop, the old name stays,
+        // no Play.
         const fs::path broken = working / "broken.mid";
         writeFile(broken, "MThd");
         const QString shownName = main.SongName->text();
         QCOMPARE(main.LoadByName(QString::fromStdString(broken.string())), -1);
-        QCOMPARE(messages, QStringList{"Invalid header length."});
+        QCOMPARE(messages, QStringList{"broken.mid: Invalid header length."});
         QCOMPARE(main.SongName->text(), shownName);
         QVERIFY(!main.ActionPlay->isEnabled());
     }
@@ -298,16 +308,32 @@ class GuiTest : public QObject, GuiFixture {
         TMidiDevice& window = app->DeviceWindow();
         QVERIFY(window.isVisible());  // shown at start so that the user can choose another
         QVERIFY(window.isModal());
-        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages, QStringList{QString::fromStdString(midiErrorText(kMidiBadDeviceId))});
         QVERIFY(!app->engine().device.isOpen());
-        // Playing without an output goes through the flow and sounds nothing.
+
+        // Play without an output says why and offers the device window again.
+        window.close();
+        messages.clear();
         app->Mainform().LoadByName(kTwinkle);
         app->Mainform().PlayClick(false);
-        QTRY_VERIFY(!app->Mainform().player().isSettingUp());
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages.front().startsWith("No MIDI output is open"));
+        QVERIFY(window.isVisible());
+        QVERIFY(!app->Mainform().player().isPlaying());
         QCOMPARE(capture->size(), 0u);
-        window.DevSummListBox1->setCurrentRow(1);
-        window.MIDIOpenExecute();
-        QVERIFY(!window.isVisible());
+
+        // The remembered output that failed is not copied into the settings folder.
+        end();
+        QVERIFY(!fs::exists(settingsDir / "device.prf"));
+
+        // Once the user has chosen one, it is.
+        start();
+        app->DeviceWindow().DevSummListBox1->setCurrentRow(1);
+        app->DeviceWindow().MIDIOpenExecute();
+        QVERIFY(!app->DeviceWindow().isVisible());
+        QVERIFY(app->engine().device.isOpen());
+        end();
+        QVERIFY(QString::fromStdString(readFile(settingsDir / "device.prf")).endsWith("\r\n0\r\n"));
     }
 
     void errorTestSoundsOnlyWhenTheOptionAllows() {
@@ -342,6 +368,11 @@ class GuiTest : public QObject, GuiFixture {
         QTRY_VERIFY(log.isVisible());
         QCOMPARE(log.Memo1->document()->blockCount(), 3);
         QVERIFY(log.Memo1->toPlainText().contains("NOTE OFF NOT Found. Duration adjusted."));
+        // Closed, it comes back from the menu with its lines.
+        log.close();
+        app->Mainform().Log1->trigger();
+        QVERIFY(log.isVisible());
+        QCOMPARE(log.Memo1->document()->blockCount(), 3);
         log.ClearLog();
         QVERIFY(log.Memo1->toPlainText().isEmpty());
     }
@@ -402,8 +433,121 @@ class GuiTest : public QObject, GuiFixture {
         if (place != QPoint(-1, -1))
             QCOMPARE(app->Mainform().pos(), place);
         QVERIFY(app->Mainform().isVisible());
+        // Nothing changed: the damage from the start folder is not copied into the settings folder.
         end();
-        QVERIFY(QString::fromStdString(readFile(settingsDir / "qzplr.prf")).startsWith("0000\r\n"));
+        QVERIFY(!fs::exists(settingsDir / "qzplr.prf"));
+        // Once the user has moved the box, its place is kept.
+        start();
+        app->Mainform().move(40, 30);
+        end();
+        QVERIFY(QString::fromStdString(readFile(settingsDir / "qzplr.prf"))
+                    .startsWith("0000\r\n30\r\n40\r\n"));
+    }
+
+    void settingsThatCannotBeTrustedAreToldOnceAndNeverLost_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("inStartFolder");   // else in the settings folder
+        QTest::addColumn<QString>("plant");        // "fifo", "folder", "no permission", or contents
+        QTest::addColumn<QString>("toldAtStart");  // part of the one message at start; "" for none
+        QTest::addColumn<QString>("toldAtEnd");    // part of the one message at End; "" for none
+        QTest::addColumn<bool>("leftAlone");       // the planted file is as it was after End
+        const QString tall = "0000\r\n130\r\n273\r\n2147483647\r\n2147483647\r\n\r\n\r\n";
+        QTest::newRow("no permission") << "qzplr.prf" << false << "no permission"
+                                       << "Permission denied"
+                                       << "" << true;
+        QTest::newRow("FIFO") << "device.prf" << false << "fifo"
+                              << "it is a FIFO"
+                              << "" << true;
+        QTest::newRow("folder") << "qzplr.prf" << false << "folder"
+                                << "it is a folder"
+                                << "" << true;
+        QTest::newRow("huge size") << "juke.prf" << true << tall << ""
+                                   << "" << true;
+        QTest::newRow("off-screen")
+            << "qzplr.prf" << true << "0000\r\n100000\r\n-100000\r\n273\r\n405\r\n\r\n\r\n"
+            << ""
+            << "" << true;
+        QTest::newRow("too long a value")
+            << "qzplr.prf" << false
+            << "0000\r\n9\r\n9\r\n273\r\n405\r\n" + QString(5000, 'a') + "\r\n\r\n"
+            << "longer than 4096 characters"
+            << "" << false;
+        QTest::newRow("unwritable folder") << "" << false << ""
+                                           << ""
+                                           << "Not a directory" << false;
+    }
+
+    void settingsThatCannotBeTrustedAreToldOnceAndNeverLost() {
+        QFETCH(QString, name);
+        QFETCH(bool, inStartFolder);
+        QFETCH(QString, plant);
+        QFETCH(QString, toldAtStart);
+        QFETCH(QString, toldAtEnd);
+        QFETCH(bool, leftAlone);
+        const fs::path file = (inStartFolder ? working : settingsDir) / name.toStdString();
+        if (plant == "no permission") {
+            if (::geteuid() == 0)
+                QSKIP(
+                    "root reads a file whatever its permissions; a FIFO and a folder stand for "
+                    "a file that cannot be read");
+            writeFile(file, "0000\r\n9\r\n9\r\n273\r\n405\r\n\r\n\r\n");
+        } else if (plant == "fifo") {
+            QCOMPARE(::mkfifo(file.c_str(), 0600), 0);
+        } else if (plant == "folder") {
+            fs::create_directories(file / "inside");
+        } else if (name.isEmpty()) {
+            // A file where the settings folder should be: no one can make the folder, not even
+            // root.
+            fs::remove_all(settingsDir);
+            writeFile(settingsDir, "");
+        } else {
+            writeFile(file, plant.toStdString());
+        }
+        const auto planted = [&] {
+            return std::pair(fs::status(file).type(),
+                             fs::is_regular_file(file) ? readFile(file) : std::string());
+        };
+        const auto before = planted();
+        if (plant == "no permission")
+            fs::permissions(file, fs::perms::none);
+
+        start();  // a FIFO would keep it waiting for ever
+        if (toldAtStart.isEmpty()) {
+            QCOMPARE(messages, QStringList{});
+        } else {
+            QCOMPARE(messages.size(), 1);
+            QVERIFY2(messages.front().contains(toldAtStart), qPrintable(messages.front()));
+            QVERIFY2(messages.front().contains(QString::fromStdString(file.string())),
+                     qPrintable(messages.front()));
+        }
+        // Whatever a file restored, every window lies on the screen, no larger than it.
+        app->JBox().show();
+        app->DeviceWindow().show();
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        for (QWidget* window :
+             std::initializer_list<QWidget*>{&app->Mainform(), &app->JBox(), &app->DeviceWindow()})
+            QVERIFY2(screen.contains(window->frameGeometry()), window->metaObject()->className());
+        app->DeviceWindow().close();
+
+        messages.clear();
+        end();
+        if (toldAtEnd.isEmpty()) {
+            QCOMPARE(messages, QStringList{});
+        } else {
+            // One message for every file End could not write, each named with the cause.
+            QCOMPARE(messages.size(), 1);
+            for (const char* each : {"qzplr.prf", "device.prf"})
+                QVERIFY2(messages.front().contains(each), qPrintable(messages.front()));
+            QVERIFY2(messages.front().contains(toldAtEnd), qPrintable(messages.front()));
+        }
+        if (plant == "no permission") {
+            QCOMPARE(fs::status(file).permissions(), fs::perms::none);
+            fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+        }
+        if (leftAlone)
+            QVERIFY(planted() == before);
+        if (plant.contains(QString(5000, 'a')))
+            QVERIFY(fs::file_size(file) < kLongestSettingsText);
     }
 
     void commandLineFilePlaysAtOnce() {
@@ -421,10 +565,15 @@ class GuiTest : public QObject, GuiFixture {
     void exportWritesTheArrangementWithItsTempo() {
         start();
         // Lavender's Blue goes at 90 beats a minute: a file without the tempo would play at 120.
-        app->Mainform().LoadByName(QStringLiteral(QZ_CORPUS_DIR "/pb-lavenders-blue.mid"));
+        TMainform& main = app->Mainform();
+        main.LoadByName(QStringLiteral(QZ_CORPUS_DIR "/pb-lavenders-blue.mid"));
+        const auto exportTo = [&](const fs::path& target, bool withTempo) {
+            exportMusicBox(main, main.player(), app->Option().playOptions().arrangement,
+                           QString::fromStdString(target.string()), withTempo);
+        };
         for (const bool withTempo : {true, false}) {
             const fs::path target = working / (withTempo ? "box.mid" : "test.mid");
-            app->Mainform().exportMusicBox(QString::fromStdString(target.string()), withTempo);
+            exportTo(target, withTempo);
             QVERIFY(messages.isEmpty());
             midiSong exported;
             load(exported, target.string());
@@ -432,9 +581,17 @@ class GuiTest : public QObject, GuiFixture {
             QVERIFY(exported.lastTick > 0);
             QCOMPARE(exported.tempoAt(0), withTempo ? 666666 : 500000);
         }
-        app->Mainform().exportMusicBox(
-            QString::fromStdString((working / "missing" / "box.mid").string()), true);
+        exportTo(working / "missing" / "box.mid", true);
         QCOMPARE(messages.size(), 1);
+
+        // Never while the box plays: arranging would refill the list the sequencer plays.
+        main.PlayClick(false);
+        exportTo(working / "playing.mid", true);
+        QCOMPARE(messages.size(), 2);
+        QVERIFY(messages.back().contains("while it plays"));
+        QVERIFY(!fs::exists(working / "playing.mid"));
+        QVERIFY(main.player().isPlaying());
+        main.StopClick();
     }
 
     void spacePlaysAndStops() {
@@ -448,24 +605,91 @@ class GuiTest : public QObject, GuiFixture {
         QVERIFY(!main.player().isPlaying());
     }
 
-    void messageBoxNeverBlocks() {
-        setMessageRecorder({});
-        bool closed = false;
-        showMessage(nullptr, QStringLiteral("Timer Error"), [&] { closed = true; });
-        QMessageBox* box = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* b = qobject_cast<QMessageBox*>(w); b != nullptr && b->isVisible())
-                box = b;
+    void everyWindowAndButtonIsInReach() {
+        // Also run at QT_SCALE_FACTOR=2, where the screen holds half as much.
+        start();
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        for (QWidget* window :
+             std::initializer_list<QWidget*>{&app->Mainform(), &app->JBox(), &app->DeviceWindow(),
+                                             &app->Option(), &app->LogWindow()}) {
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            const char* name = window->metaObject()->className();
+            QVERIFY2(screen.contains(window->frameGeometry().topLeft()), name);
+            QVERIFY2(window->width() <= screen.width(), name);
+            for (const QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+                if (!button->isVisible())
+                    continue;
+                const QPoint centre = button->mapToGlobal(button->rect().center());
+                QVERIFY2(screen.contains(centre),
+                         qPrintable(QStringLiteral("%1 %2 at %3,%4 of %5x%6")
+                                        .arg(name, button->text())
+                                        .arg(centre.x())
+                                        .arg(centre.y())
+                                        .arg(screen.width())
+                                        .arg(screen.height())));
+            }
+            if (window != &app->Mainform())
+                window->close();
         }
-        QVERIFY(box != nullptr);
-        QCOMPARE(box->text(), QStringLiteral("Timer Error"));
+    }
+
+    void messageBoxesComeOneAtATimeCentredOnTheirWindow() {
+        start();
+        setMessageRecorder({});
+        TMainform& main = app->Mainform();
+        main.move(100, 80);
+        bool firstClosed = false;
+        showMessage(&main, QStringLiteral("Timer Error"), [&] { firstClosed = true; });
+        showMessage(&main, QStringLiteral("Data chunk may be broken"));
+        QTRY_COMPARE(shownBoxes().size(), 1);
+        QMessageBox* box = shownBoxes().front();
+        QCOMPARE(box->text(), QStringLiteral("Timer Error."));
         QCOMPARE(box->icon(), QMessageBox::Critical);
+        QVERIFY((box->frameGeometry().center() - main.frameGeometry().center()).manhattanLength() <=
+                2);
         box->button(QMessageBox::Ok)->click();
-        QTRY_VERIFY(closed);
-        QCOMPARE(withFullStop("Data chunk may be broken"),
-                 QStringLiteral("Data chunk may be broken."));
+        QTRY_VERIFY(firstClosed);
+        QTRY_COMPARE(shownBoxes().size(), 1);
+        QCOMPARE(shownBoxes().front()->text(), QStringLiteral("Data chunk may be broken."));
+        shownBoxes().front()->button(QMessageBox::Ok)->click();
+        QTRY_COMPARE(shownBoxes().size(), 0);
         QCOMPARE(withFullStop("Data may have been broken."),
                  QStringLiteral("Data may have been broken."));
+    }
+
+    void startUpMessagesWaitTheirTurnOnTheWindowThatHoldsTheUser() {
+        setMessageRecorder({});
+        writeFile(working / "device.prf", "0000\r\n5\r\n5\r\n0\r\n0\r\n7\r\n");
+        writeFile(working / "qzopt.prf", "1\r\n");
+        start();
+        TMidiDevice& device = app->DeviceWindow();
+        // The option dialog's box comes first, while the output still opens; the device window
+        // turns modal only once it has been closed, so that the box is never left behind it.
+        QTRY_COMPARE(shownBoxes().size(), 1);
+        QCOMPARE(shownBoxes().front()->text(), QString::fromLatin1(kIllegalVersionMessage));
+        QVERIFY(!device.isModal() || !device.isVisible());
+        shownBoxes().front()->button(QMessageBox::Ok)->click();
+        // The failed open's box stands on the modal device window, so that it never waits behind it.
+        QTRY_COMPARE(shownBoxes().size(), 1);
+        QMessageBox* box = shownBoxes().front();
+        QCOMPARE(box->text(), QString::fromStdString(midiErrorText(kMidiBadDeviceId)));
+        QVERIFY(device.isModal());
+        QCOMPARE(box->parentWidget(), &device);
+        QVERIFY((box->frameGeometry().center() - device.frameGeometry().center())
+                    .manhattanLength() <= 2);
+        box->button(QMessageBox::Ok)->click();
+        QTRY_COMPARE(shownBoxes().size(), 0);
+    }
+
+  private:
+    static QList<QMessageBox*> shownBoxes() {
+        QList<QMessageBox*> boxes;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible())
+                boxes << box;
+        }
+        return boxes;
     }
 };
 

@@ -14,7 +14,6 @@ namespace {
 
 using test::bytes;
 using test::CaptureRig;
-using test::RecordingSink;
 using Messages = std::vector<std::vector<std::uint8_t>>;
 
 TEST(DeviceList, LineIsTheNameOneBlankAndTheTechnologyWord) {
@@ -50,8 +49,7 @@ TEST(DeviceList, NumbersThePortsOfEveryBackendAfterTheDefaultRouting) {
     backends.push_back(std::move(first));
     backends.push_back(std::make_unique<FixedBackend>(std::vector<MidiPortInfo>{}));
     backends.push_back(std::move(second));
-    RecordingSink sink;
-    MidiDevice device(std::make_unique<OutputCatalog>(std::move(backends)), sink);
+    MidiDevice device(std::make_unique<OutputCatalog>(std::move(backends)));
 
     const DeviceList list = device.FillDeviceList();
     EXPECT_EQ(list.lines,
@@ -62,26 +60,31 @@ TEST(DeviceList, NumbersThePortsOfEveryBackendAfterTheDefaultRouting) {
     for (int id : {-1, 0, 1, 2}) device.OpenDevice(id);
     EXPECT_EQ(a->opened, (std::vector<int>{0, 0}));
     EXPECT_EQ(b->opened, (std::vector<int>{0, 1}));
-    EXPECT_EQ(device.OpenDevice(3), kMidiBadDeviceId);
-    EXPECT_EQ(device.OpenDevice(-2), kMidiBadDeviceId);
+    EXPECT_EQ(device.OpenDevice(3).code, kMidiBadDeviceId);
+    EXPECT_EQ(device.OpenDevice(-2).code, kMidiBadDeviceId);
 }
 
-TEST(MidiDevice, FailedOpenShowsTheTextAndLeavesNoDeviceOpen) {
+TEST(MidiDevice, FailedOpenReturnsTheTextAndLeavesNoDeviceOpen) {
     CaptureRig rig;
     ASSERT_TRUE(rig.device.isOpen());
     EXPECT_EQ(rig.device.DeviceId(), 0);
     EXPECT_EQ(rig.device.FillDeviceList().selected, 1);
 
-    EXPECT_EQ(rig.device.OpenDevice(7), kMidiBadDeviceId);
+    const DeviceResult failed = rig.device.OpenDevice(7);
+    EXPECT_EQ(failed.code, kMidiBadDeviceId);
+    EXPECT_EQ(failed.text, midiErrorText(kMidiBadDeviceId));
     EXPECT_FALSE(rig.device.isOpen());
     EXPECT_EQ(rig.device.DeviceId(), 0);
-    EXPECT_EQ(rig.sink.messages(), std::vector<std::string>{midiErrorText(kMidiBadDeviceId)});
+    // The caller decides where the text goes: none is posted anywhere meanwhile.
+    EXPECT_TRUE(rig.sink.messages().empty());
     EXPECT_EQ(rig.device.sendShort(0x90), kMidiNotOpen);
 
-    EXPECT_EQ(rig.device.OpenDevice(-1), 0);
+    const DeviceResult opened = rig.device.OpenDevice(-1);
+    EXPECT_TRUE(opened.ok());
+    EXPECT_TRUE(opened.text.empty());
     EXPECT_EQ(rig.device.DeviceId(), -1);
-    EXPECT_EQ(rig.device.CloseDevice(), 0);
-    EXPECT_EQ(rig.device.CloseDevice(), 0);
+    EXPECT_TRUE(rig.device.CloseDevice().ok());
+    EXPECT_TRUE(rig.device.CloseDevice().ok());
     EXPECT_EQ(rig.device.DeviceId(), -1);
 }
 
@@ -136,13 +139,13 @@ TEST(BuiltInSynth, WithoutAudioOutputOpenFailsWithItsText) {
     SynthConfig config = defaultSynthConfig();
     config.audioDrivers = {"pulseaudio"};
     config.pulseServer = "unix:/nonexistent/pulse/native";
-    RecordingSink sink;
     std::vector<std::unique_ptr<MidiBackend>> backends;
     backends.push_back(std::make_unique<SynthBackend>(config));
-    MidiDevice device(std::make_unique<OutputCatalog>(std::move(backends)), sink);
-    EXPECT_EQ(device.OpenDevice(0), kMidiNoAudioOutput);
+    MidiDevice device(std::make_unique<OutputCatalog>(std::move(backends)));
+    const DeviceResult failed = device.OpenDevice(0);
+    EXPECT_EQ(failed.code, kMidiNoAudioOutput);
+    EXPECT_EQ(failed.text, midiErrorText(kMidiNoAudioOutput));
     EXPECT_FALSE(device.isOpen());
-    EXPECT_EQ(sink.messages(), std::vector<std::string>{midiErrorText(kMidiNoAudioOutput)});
 }
 
 TEST(RtMidiPorts, AbsentAlsaSequencerListsNoPortsAndRefusesOpen) {

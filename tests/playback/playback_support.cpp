@@ -81,8 +81,8 @@ std::unique_ptr<OutputCatalog> captureOutputs(std::shared_ptr<CaptureLog> log) {
 
 }  // namespace
 
-CaptureRig::CaptureRig() : device(captureOutputs(log), sink) {
-    EXPECT_EQ(device.OpenDevice(0), 0);
+CaptureRig::CaptureRig() : device(captureOutputs(log)) {
+    EXPECT_EQ(device.OpenDevice(0).code, 0);
 }
 
 CaptureRig::~CaptureRig() {

@@ -156,8 +156,9 @@ TEST(PulseAudioServer, BuiltInSynthIsHeardWhereThePlayListHasNotes) {
     TimerService timers;
     SynthConfig config = defaultSynthConfig();
     config.audioDrivers = {"pulseaudio"};
-    MidiDevice device(makeSystemOutputCatalog(config), sink);
-    ASSERT_EQ(device.OpenDevice(0), 0) << midiErrorText(device.OpenDevice(0));
+    MidiDevice device(makeSystemOutputCatalog(config));
+    const DeviceResult opened = device.OpenDevice(0);
+    ASSERT_TRUE(opened.ok()) << opened.text;
     Sequencer sequencer(device, timers, sink);
 
     // A machine busy with other work starves the sound server now and then, and a gap in the
@@ -264,7 +265,7 @@ TEST(JackServer, PortReceivesEveryMessageInOrderWithinAPeriodOfItsDueTime) {
 
     test::RecordingSink sink;
     TimerService timers;
-    MidiDevice device(makeSystemOutputCatalog(defaultSynthConfig()), sink);
+    MidiDevice device(makeSystemOutputCatalog(defaultSynthConfig()));
     const DeviceList list = device.FillDeviceList();
     int id = -2;
     for (std::size_t line = 0; line < list.lines.size(); ++line) {
@@ -272,7 +273,7 @@ TEST(JackServer, PortReceivesEveryMessageInOrderWithinAPeriodOfItsDueTime) {
             id = static_cast<int>(line) - 1;
     }
     ASSERT_NE(id, -2) << "the capture port is not in the device list";
-    ASSERT_EQ(device.OpenDevice(id), 0);
+    ASSERT_TRUE(device.OpenDevice(id).ok());
     Sequencer sequencer(device, timers, sink);
 
     TestList setup;
