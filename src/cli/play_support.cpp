@@ -4,8 +4,21 @@
 
 #include "cli/cli_options.h"
 #include "playback/midi_output.h"
+#include "playback/output_catalog.h"
+#include "playback/synth_output.h"
 
 namespace qz::cli {
+
+PlayerSetup::PlayerSetup() : device(makeSystemOutputCatalog(defaultSynthConfig()), messages) {}
+
+bool PlayerSetup::openOutput(int deviceId, std::ostream& out) {
+    if (const int code = device.OpenDevice(deviceId); code != 0) {
+        messages.take();  // the player's wording of the error; the command line words it itself
+        out << "error " << deviceErrorText(code, deviceId) << '\n';
+        return false;
+    }
+    return true;
+}
 
 PlayOptions playOptions(const Args& args) {
     if (args.value("--spring") && args.flag("--battery"))
