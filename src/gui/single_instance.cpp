@@ -64,13 +64,7 @@ InstanceAdaptor::InstanceAdaptor(QObject* parent, Application& app)
     : QDBusAbstractAdaptor(parent), app_(app) {}
 
 void InstanceAdaptor::Open(const QStringList& files) {
-    if (files.isEmpty()) {
-        TMainform& main = app_.Mainform();
-        main.show();
-        main.raise();
-        main.activateWindow();
-        return;
-    }
+    app_.raise();
     app_.open(files);
 }
 
