@@ -59,7 +59,8 @@ void BM_ReadSongTitle(benchmark::State& state) {
     const auto path = std::filesystem::temp_directory_path() / "qz-jukebox-window-bench-title.mid";
     const bench::SongBytes song = bench::largeSong();
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(song.data()), static_cast<std::streamsize>(song.size()));
+        .write(reinterpret_cast<const char*>(song.data()),
+               static_cast<std::streamsize>(song.size()));
     for (auto _ : state) benchmark::DoNotOptimize(readSongTitle(path.string()));
     std::filesystem::remove(path);
 }

@@ -67,9 +67,9 @@ std::string PlayerJukebox::songTitle() const {
 void PlayerJukebox::armStartTimer() {
     startTimer_.renew();
     loop_.postAfter(Jukebox::kStartDelay, startTimer_.guard([this] {
-                        jukebox_.Timer1Timer();
-                        changed();
-                    }));
+        jukebox_.Timer1Timer();
+        changed();
+    }));
 }
 
 void PlayerJukebox::cancelStartTimer() {

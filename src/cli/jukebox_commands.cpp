@@ -61,9 +61,7 @@ class JukeboxSession {
     }
 
   private:
-    bool nothingToWaitFor() const {
-        return !setup_.player.isPlaying() && !jukebox_.startPending();
-    }
+    bool nothingToWaitFor() const { return !setup_.player.isPlaying() && !jukebox_.startPending(); }
 
     void springTick() {
         setup_.player.Timer1Timer(options_);

@@ -26,9 +26,10 @@ int TJBox::addGivenPath(const std::string& path, bool skipMissing) {
 }
 
 int TJBox::addPaths(const QStringList& paths) {
-    const int count = addDroppedPaths(toStdPaths(paths), jukebox().queue(), [this](const std::string& message) {
-        showMessage(this, withFullStop(QString::fromStdString(message)));
-    });
+    const int count =
+        addDroppedPaths(toStdPaths(paths), jukebox().queue(), [this](const std::string& message) {
+            showMessage(this, withFullStop(QString::fromStdString(message)));
+        });
     queueChanged();
     return count;
 }

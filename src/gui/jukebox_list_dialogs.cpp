@@ -11,8 +11,9 @@
 namespace qz::gui {
 
 void TJBox::ActionAddExecute() {
-    auto* dialog = new QFileDialog(this, QString(), addFolder_,
-                                   QStringLiteral("MIDI files (*.mid *.midi *.kar);;All files (*)"));
+    auto* dialog =
+        new QFileDialog(this, QString(), addFolder_,
+                        QStringLiteral("MIDI files (*.mid *.midi *.kar);;All files (*)"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setDefaultSuffix(QStringLiteral("mid"));

@@ -92,8 +92,7 @@ void QueueItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
 
     const bool selected = (item.state & QStyle::State_Selected) != 0;
-    const QColor text =
-        item.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    const QColor text = item.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
     QColor pale = text;
     pale.setAlphaF(0.55f);
 

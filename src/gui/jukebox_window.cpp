@@ -172,8 +172,9 @@ void TJBox::createControls() {
 void TJBox::placePanel() {
     // The controls in their designed order, top to bottom; the arrows share a row.
     const std::vector<std::vector<QAbstractButton*>> rows = {
-        {ButtonAdd}, {ButtonRemove}, {SpeedButton1, SpeedButton2}, {Shuffle}, {ButtonLoad},
-        {ButtonSave}, {PlayJuke}, {ButtonSkip}, {ButtonClose}};
+        {ButtonAdd}, {ButtonRemove}, {SpeedButton1, SpeedButton2},
+        {Shuffle},   {ButtonLoad},   {ButtonSave},
+        {PlayJuke},  {ButtonSkip},   {ButtonClose}};
     int shift = 0;  // how far the rows so far have pushed the next one down
     int widest = kPanelWidth - kPanelMargin;
     for (const auto& row : rows) {

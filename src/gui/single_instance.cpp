@@ -77,7 +77,10 @@ void InstanceAdaptor::shutDown() {
     if (ending_)
         return;
     ending_ = true;
-    QDBusConnection::sessionBus().unregisterService(QString::fromLatin1(kMprisService));
+    // Not waited for: the bus takes it before any answer this program sends later, such as the
+    // answer to the Quit that may have ended it.
+    QDBusConnection::sessionBus().interface()->asyncCall(QStringLiteral("ReleaseName"),
+                                                         QString::fromLatin1(kMprisService));
 }
 
 bool InstanceAdaptor::eventFilter(QObject* watched, QEvent* event) {

@@ -49,8 +49,7 @@ int addGivenPath(const std::string& path, JukeboxQueue& queue, MissingPath missi
         case PathMeaning::Other:
             break;
     }
-    throw UnplayablePathError("Cannot open \"" + path +
-                              "\": it is neither a file nor a folder.");
+    throw UnplayablePathError("Cannot open \"" + path + "\": it is neither a file nor a folder.");
 }
 
 }  // namespace qz

@@ -70,8 +70,7 @@ void Jukebox::stopPressed() {
 }
 
 bool Jukebox::waiting() const {
-    return waiting_ && !host_.isPlaying() && !queue_.empty() &&
-           host_.songPath() == queue_.entry(0);
+    return waiting_ && !host_.isPlaying() && !queue_.empty() && host_.songPath() == queue_.entry(0);
 }
 
 bool Jukebox::headPlays() const {

@@ -27,8 +27,8 @@ std::vector<std::uint8_t> readRegularFile(const std::string& path) {
     std::vector<std::uint8_t> bytes;
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        bytes.resize(std::min(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)),
-                              kLargestRead));
+        bytes.resize(
+            std::min(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)), kLargestRead));
         std::size_t used = 0;
         while (used < bytes.size()) {
             const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);

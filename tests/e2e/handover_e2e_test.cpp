@@ -52,7 +52,8 @@ class HandOver : public ::testing::Test {
         servers = serverEnvironment();
         if (servers.empty())
             GTEST_SKIP() << "no test servers (run through ctest)";
-        for (const char* missing : {"QZ_X_UNAVAILABLE", "QZ_PULSE_UNAVAILABLE", "QZ_BUS_UNAVAILABLE"}) {
+        for (const char* missing :
+             {"QZ_X_UNAVAILABLE", "QZ_PULSE_UNAVAILABLE", "QZ_BUS_UNAVAILABLE"}) {
             if (servers.contains(missing))
                 GTEST_SKIP() << servers[missing];
         }
@@ -86,17 +87,17 @@ class HandOver : public ::testing::Test {
     std::string bus(std::vector<std::string> arguments, int* status = nullptr) {
         arguments.insert(arguments.begin(),
                          {"dbus-send", "--session", "--print-reply", "--reply-timeout=5000"});
-        return runCommand(arguments, {{"DBUS_SESSION_BUS_ADDRESS", env["DBUS_SESSION_BUS_ADDRESS"]}},
-                          status);
+        return runCommand(arguments,
+                          {{"DBUS_SESSION_BUS_ADDRESS", env["DBUS_SESSION_BUS_ADDRESS"]}}, status);
     }
 
     /// The unique name that holds the music box's name now; empty when nobody does.
     std::string nameOwner() {
         int status = -1;
-        const std::string answer = bus({"--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                        "org.freedesktop.DBus.GetNameOwner",
-                                        std::string("string:") + kName},
-                                       &status);
+        const std::string answer =
+            bus({"--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                 "org.freedesktop.DBus.GetNameOwner", std::string("string:") + kName},
+                &status);
         const auto quote = answer.find('"');
         if (status != 0 || quote == std::string::npos)
             return {};
@@ -170,9 +171,10 @@ TEST_F(HandOver, ASecondStartBringsTheRunningBoxToTheFront) {
     ChildProcess cover({"xmessage", "-geometry", "600x600+0+0", "over the box"},
                        {{"DISPLAY", display}});
     const auto indexOf = [&](const std::vector<std::string>& windows, const std::string& what) {
-        return std::find_if(windows.begin(), windows.end(), [&](const std::string& line) {
-                   return line.find(what) != std::string::npos;
-               }) - windows.begin();
+        return std::find_if(
+                   windows.begin(), windows.end(),
+                   [&](const std::string& line) { return line.find(what) != std::string::npos; }) -
+               windows.begin();
     };
     const auto boxOnTop = [&] {
         const auto windows = stackingOrder(display);

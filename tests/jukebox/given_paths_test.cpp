@@ -19,8 +19,8 @@ using Texts = std::vector<std::string>;
 
 TEST(GivenPaths, AFileNamedExplicitlyIsASongWhateverItsExtensionAndOnlyListsAreToldByTheirs) {
     const test::TempFolder root;
-    for (const char* name : {"a.mid", "b.MIDI", "c.kar", "d.txt", "noextension", "e.qzl",
-                             "f.TO2", "g.Qzl", "h.qzl.mid"}) {
+    for (const char* name : {"a.mid", "b.MIDI", "c.kar", "d.txt", "noextension", "e.qzl", "f.TO2",
+                             "g.Qzl", "h.qzl.mid"}) {
         root.file(name);
     }
     root.folder("album.mid");
@@ -31,13 +31,13 @@ TEST(GivenPaths, AFileNamedExplicitlyIsASongWhateverItsExtensionAndOnlyListsAreT
     ASSERT_EQ(::mkfifo((root.path() + "pipe.mid").c_str(), 0600), 0);
 
     const std::pair<const char*, PathMeaning> cases[] = {
-        {"a.mid", PathMeaning::Song},         {"b.MIDI", PathMeaning::Song},
-        {"c.kar", PathMeaning::Song},         {"d.txt", PathMeaning::Song},
-        {"noextension", PathMeaning::Song},   {"song-link", PathMeaning::Song},
-        {"h.qzl.mid", PathMeaning::Song},     {"e.qzl", PathMeaning::ListFile},
-        {"f.TO2", PathMeaning::ListFile},     {"g.Qzl", PathMeaning::ListFile},
-        {"album.mid", PathMeaning::Folder},   {"plain/", PathMeaning::Folder},
-        {"linked", PathMeaning::Folder},      {"gone.mid", PathMeaning::Missing},
+        {"a.mid", PathMeaning::Song},           {"b.MIDI", PathMeaning::Song},
+        {"c.kar", PathMeaning::Song},           {"d.txt", PathMeaning::Song},
+        {"noextension", PathMeaning::Song},     {"song-link", PathMeaning::Song},
+        {"h.qzl.mid", PathMeaning::Song},       {"e.qzl", PathMeaning::ListFile},
+        {"f.TO2", PathMeaning::ListFile},       {"g.Qzl", PathMeaning::ListFile},
+        {"album.mid", PathMeaning::Folder},     {"plain/", PathMeaning::Folder},
+        {"linked", PathMeaning::Folder},        {"gone.mid", PathMeaning::Missing},
         {"dangling.mid", PathMeaning::Missing}, {"pipe.mid", PathMeaning::Other},
     };
     for (const auto& [name, meaning] : cases)

@@ -37,8 +37,9 @@ TEST(SongTitles, TheTitleIsTheFirstTracksNameAsThePlayerShowsIt) {
         {"named.mid", smf(1, 480, {"00 FF 03 05 57 61 6C 74 7A 00 FF 2F 00", "00 FF 2F 00"}),
          "Waltz"},
         {"later name wins.mid",
-         smf(1, 480, {"00 FF 03 01 41 00 F0 03 7E 09 F7 00 90 3C 40 10 3E 40 00 FF 03 01 42 "
-                      "00 FF 2F 00"}),
+         smf(1, 480,
+             {"00 FF 03 01 41 00 F0 03 7E 09 F7 00 90 3C 40 10 3E 40 00 FF 03 01 42 "
+              "00 FF 2F 00"}),
          "B"},
         {"track0.mid", smf(0, 480, {"00 FF 03 06 54 72 61 63 6B 30 00 FF 2F 00"}), "track0"},
         {"unnamed.mid", smf(1, 480, {"00 90 3C 40 10 80 3C 40 00 FF 2F 00"}), "unnamed"},
