@@ -278,6 +278,20 @@ class JukeboxWindowTest : public QObject, GuiFixture {
         QCOMPARE(noteOns().size(), 4u);
     }
 
+    void theEntryThatPlaysIsKeptInView() {
+        start();
+        TJBox& window = jbox();
+        window.addFiles(QStringList(300, songFile("tune")));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.ListBox1->scrollToBottom();
+        const QRect shown = window.ListBox1->viewport()->rect();
+        QVERIFY(!shown.intersects(window.ListBox1->visualRect(window.model->index(0))));
+        window.PlayJuke->click();
+        QVERIFY(window.model->index(0).data(QueueModel::PlayingRole).toBool());
+        QVERIFY(shown.intersects(window.ListBox1->visualRect(window.model->index(0))));
+    }
+
     void entriesShowTheirSongsTitlesOnceRead() {
         start();
         TJBox& window = jbox();
