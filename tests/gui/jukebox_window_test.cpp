@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <optional>
+#include <utility>
 
 #include "gui/gui_fixture.h"
 #include "gui/jukebox_queue_model.h"
@@ -259,22 +260,36 @@ class JukeboxWindowTest : public QObject, GuiFixture {
         QCOMPARE(head.data(Qt::ToolTipRole).toString(),
                  QString::fromStdString((working / "first.mid").string()));
 
-        QTRY_COMPARE_WITH_TIMEOUT(window.StatusBar1->currentMessage(),
-                                  QStringLiteral("Playing first.mid <first>"), 5000);
-        QVERIFY(!window.PlayJuke->isEnabled());
-        QVERIFY(window.ButtonSkip->isEnabled());
-        QVERIFY(window.model->index(0).data(QueueModel::PlayingRole).toBool());
-        // Between the songs the line never goes blank.
-        QTRY_COMPARE_WITH_TIMEOUT(window.StatusBar1->currentMessage(),
-                                  QStringLiteral("Next: second in 1 s"), 10000);
-        QCOMPARE(window.queueCount(), 1u);
-        QVERIFY(window.model->index(0).data(QueueModel::PlayingRole).toBool());
-        QTRY_COMPARE_WITH_TIMEOUT(window.StatusBar1->currentMessage(),
-                                  QStringLiteral("Playing second.mid <second>"), 5000);
-        QVERIFY(!window.ButtonSkip->isEnabled());  // one entry left
-        QTRY_COMPARE_WITH_TIMEOUT(window.queueCount(), 0u, 10000);
-        QCOMPARE(window.StatusBar1->currentMessage(), QStringLiteral("End of queue"));
+        // From here every text the line shows is noted, with whether the head is marked then: as
+        // the window is painted, once the event that changed them has been handled.
+        QStringList shownTexts;
+        QList<bool> headMarked;
+        bool noting = false;
+        QObject noter;  // the connections end with the test
+        connect(window.StatusBar1, &QStatusBar::messageChanged, &noter, [&] {
+            if (std::exchange(noting, true))
+                return;
+            QMetaObject::invokeMethod(
+                &noter,
+                [&] {
+                    noting = false;
+                    const QString text = window.StatusBar1->currentMessage();
+                    if (!shownTexts.isEmpty() && shownTexts.back() == text)
+                        return;
+                    shownTexts << text;
+                    headMarked << (window.queueCount() > 0 &&
+                                   window.model->index(0).data(QueueModel::PlayingRole).toBool());
+                },
+                Qt::QueuedConnection);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(window.queueCount() == 0 && !app->Mainform().player().isPlaying(),
+                                 20000);
+        // Between the songs the line never goes blank, and at the end it says so.
+        QCOMPARE(shownTexts, (QStringList{"Playing first.mid <first>", "Next: second in 1 s",
+                                          "Playing second.mid <second>", "End of queue"}));
+        QCOMPARE(headMarked, (QList<bool>{true, true, true, false}));
         QVERIFY(window.PlayJuke->isEnabled());
+        QVERIFY(!window.ButtonSkip->isEnabled());
         QCOMPARE(noteOns().size(), 4u);
     }
 
@@ -284,7 +299,8 @@ class JukeboxWindowTest : public QObject, GuiFixture {
         window.addFiles(QStringList(300, songFile("tune")));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.ListBox1->scrollToBottom();
+        // The user has gone down the list to an entry of their own.
+        window.ListBox1->setCurrentIndex(window.model->index(250));
         const QRect shown = window.ListBox1->viewport()->rect();
         QVERIFY(!shown.intersects(window.ListBox1->visualRect(window.model->index(0))));
         window.PlayJuke->click();
@@ -320,22 +336,34 @@ class JukeboxWindowTest : public QObject, GuiFixture {
         QTest::keyClick(&main, Qt::Key_Space);
         QVERIFY(window.host().startPending());
         QVERIFY(!main.player().isPlaying());
-        // The first song plays once, and the second follows.
-        QTRY_COMPARE_WITH_TIMEOUT(window.StatusBar1->currentMessage(),
-                                  QStringLiteral("Next: second in 1 s"), 10000);
-        QCOMPARE(window.queueCount(), 2u);
-        main.ActionPlay->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(window.StatusBar1->currentMessage(),
-                                  QStringLiteral("Next: third in 1 s"), 10000);
+
+        // In the wait before the second song, Play; in the wait before the third, Stop. Each is
+        // pressed as the wait begins, however busy the machine.
+        bool playPressed = false;
+        bool stopPressed = false;
+        bool stopOffered = false;
+        QObject presser;  // the connection ends with the test
+        connect(&window, &TJBox::stateChanged, &presser, [&] {
+            if (!window.host().startPending())
+                return;
+            if (window.queueCount() == 2 && !std::exchange(playPressed, true)) {
+                main.ActionPlay->trigger();
+            } else if (window.queueCount() == 1 && !std::exchange(stopPressed, true)) {
+                stopOffered = main.ActionStop->isEnabled();
+                main.ActionStop->trigger();
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(
+            window.queueCount() == 1 && !window.host().startPending() && !main.player().isPlaying(),
+            20000);
+        // The first two played once each; the third did not start and stays queued.
+        QVERIFY(playPressed);
+        QVERIFY(stopOffered);
         QCOMPARE(noteOns().size(), 4u);
-        // Stop in the wait: the third does not start and stays queued.
-        QVERIFY(main.ActionStop->isEnabled());
-        main.ActionStop->trigger();
-        QVERIFY(!window.host().startPending());
         QVERIFY(!main.ActionStop->isEnabled());
         QCOMPARE(window.StatusBar1->currentMessage(), QString());
         QVERIFY(!window.model->index(0).data(QueueModel::PlayingRole).toBool());
-        QCOMPARE(window.queueCount(), 1u);
+        QVERIFY(entries().front().endsWith("third.mid"));
         QVERIFY(window.PlayJuke->isEnabled());
     }
 
