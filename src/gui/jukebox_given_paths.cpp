@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "gui/dropped_paths.h"
@@ -15,13 +16,12 @@
 
 namespace qz::gui {
 
-int TJBox::addGivenPath(const std::string& path, bool skipMissing) {
+int TJBox::addGivenPath(const std::string& path) {
     try {
-        return qz::addGivenPath(path, jukebox().queue(),
-                                skipMissing ? MissingPath::Skip : MissingPath::Queue);
+        return qz::addGivenPath(path, jukebox().queue(), MissingPath::Queue);
     } catch (const std::runtime_error& e) {
         showMessage(this, withFullStop(QString::fromStdString(e.what())));
-        return 0;
+        return -1;
     }
 }
 
@@ -36,13 +36,18 @@ int TJBox::addPaths(const QStringList& paths) {
 
 int TJBox::queueAndStart(const QStringList& items) {
     int added = 0;
-    for (const QString& item : items) added += addGivenPath(item.toStdString(), false);
+    bool refused = false;
+    for (const QString& item : items) {
+        const int count = addGivenPath(item.toStdString());
+        refused = refused || count < 0;
+        added += std::max(count, 0);
+    }
     queueChanged();
     show();
     raise();
     // While the queue plays, the new entries wait their turn.
     ActionPlayJuke->trigger();
-    return added;
+    return added == 0 && refused ? -1 : added;
 }
 
 void TJBox::DropFiles(const QStringList& paths) {

@@ -28,7 +28,7 @@ void TJBox::addFiles(const QStringList& files) {
         return;
     addFolder_ = QFileInfo(files.front()).absolutePath();
     addFileName_ = files.front();
-    for (const QString& file : files) addGivenPath(file.toStdString(), false);
+    for (const QString& file : files) addGivenPath(file.toStdString());
     queueChanged();
 }
 

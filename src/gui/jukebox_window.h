@@ -51,8 +51,8 @@ class TJBox final : public QWidget {
     /// gone adding nothing); returns the count of the last path. What cannot be added is shown.
     int addPaths(const QStringList& paths);
     /// Queues what each item means (a song, a list's entries, a folder's MIDI files), shows the
-    /// window and starts the queue unless it plays already; returns how many entries came in.
-    /// What cannot be queued is shown.
+    /// window and starts the queue unless it plays already; returns how many entries came in, or
+    /// -1 when none did and why has been shown (a list that cannot be read).
     int queueAndStart(const QStringList& items);
     /// Re-evaluates the actions, the status line and the play mark; run on every change of state.
     void updateActions();
@@ -119,8 +119,9 @@ class TJBox final : public QWidget {
     void showSelectionInList();
     /// The play mark follows the song that plays, and the list keeps it in view.
     void showPlayingEntry();
-    /// Queues what `path` means; what cannot be queued is shown. Returns how many came in.
-    int addGivenPath(const std::string& path, bool skipMissing);
+    /// Queues what `path`, named on a command line or in a dialog, means and returns how many
+    /// entries came in; -1 after showing why it cannot be queued.
+    int addGivenPath(const std::string& path);
     void DropFiles(const QStringList& paths);
     void LoadSettings();
     void SaveSettings();

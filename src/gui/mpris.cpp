@@ -118,7 +118,10 @@ QString MprisService::openUri(const QString& uri) {
         case PathMeaning::Folder:
             break;
     }
-    if (app_.JBox().queueAndStart({path}) == 0)
+    const int added = app_.JBox().queueAndStart({path});
+    if (added < 0)
+        return QStringLiteral("Cannot read %1").arg(path);
+    if (added == 0)
         return QStringLiteral("No MIDI files in %1").arg(path);
     return {};
 }
