@@ -1,5 +1,6 @@
 // Showing a long queue in the jukebox window: the queue handed to the list and the window painted,
-// for queues of many thousands of entries. Runs on the offscreen platform unless a display is set.
+// for queues of many thousands of entries, and what reading one song's title costs the thread that
+// reads titles (never the window's). Runs on the offscreen platform unless a display is set.
 
 #include <benchmark/benchmark.h>
 
@@ -7,6 +8,10 @@
 #include <QListView>
 
 #include <filesystem>
+#include <fstream>
+
+#include "bench/large_song.h"
+#include "jukebox/song_titles.h"
 
 #include "gui/application.h"
 #include "gui/jukebox_window.h"
@@ -48,6 +53,18 @@ void BM_ShowQueue(benchmark::State& state) {
     std::filesystem::remove_all(settings);
 }
 BENCHMARK(BM_ShowQueue)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+/// The title of the large song, as the list's reading thread reads it: header and first track only.
+void BM_ReadSongTitle(benchmark::State& state) {
+    const auto path = std::filesystem::temp_directory_path() / "qz-jukebox-window-bench-title.mid";
+    const bench::SongBytes song = bench::largeSong();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(song.data()),
+               static_cast<std::streamsize>(song.size()));
+    for (auto _ : state) benchmark::DoNotOptimize(readSongTitle(path.string()));
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_ReadSongTitle)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qz

@@ -33,7 +33,7 @@ void MusicBoxPlayer::LoadByName(const std::string& path) {
     // The play list refers to the notes that reading is about to destroy.
     if (isPlaying())
         StopClick();
-    ++generation_;
+    flow_.renew();
     songLoaded_ = false;
     PlayList().releaseOwnedEvents();
     load(*song_, path);
@@ -56,12 +56,7 @@ bool MusicBoxPlayer::isPlaying() const {
 }
 
 EventLoop::Task MusicBoxPlayer::continuation(void (MusicBoxPlayer::*step)()) {
-    return [self = std::weak_ptr(self_), generation = generation_, step] {
-        const auto alive = self.lock();
-        if (!alive || (*alive)->generation_ != generation)
-            return;
-        ((*alive)->*step)();
-    };
+    return flow_.guard([this, step] { (this->*step)(); });
 }
 
 std::function<void()> MusicBoxPlayer::songEndNotice(void (MusicBoxPlayer::*step)()) {
@@ -78,7 +73,7 @@ void MusicBoxPlayer::PlayClick(const PlayOptions& options, bool fromJukebox) {
     // The jukebox may ask for a Play after its song failed to load: there is nothing to play.
     if (!songLoaded_ || isPlaying())
         return;
-    ++generation_;
+    flow_.renew();
     flowOptions_ = options;
     flowFromJukebox_ = fromJukebox;
     if (outputOpening_) {
@@ -170,7 +165,7 @@ void MusicBoxPlayer::abandonSetup() {
 }
 
 void MusicBoxPlayer::StopClick() {
-    ++generation_;
+    flow_.renew();
     sequencer_.setOnSongEnd(nullptr);
     sequencer_.Stop();
     abandonSetup();

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/callback_token.h"
 #include "app/event_loop.h"
 #include "app/run_down_timer.h"
 #include "app/spring.h"
@@ -149,10 +150,9 @@ class MusicBoxPlayer {
     PlayOptions flowOptions_;  // what the Play under way was given
     bool flowFromJukebox_ = false;
     bool awaitingSongEnd_ = false;  // a single pass plays, or its end is on its way
-    // Every Play, Stop and load starts a new generation; a notice or timer of an older one is void.
-    std::uint64_t generation_ = 0;
-    // Tasks on the loop hold a weak reference, so none runs on a player that has gone.
-    std::shared_ptr<MusicBoxPlayer*> self_ = std::make_shared<MusicBoxPlayer*>(this);
+    // Every Play, Stop and load renews it: a notice or timer of an earlier flow is void, and none
+    // runs on a player that has gone.
+    CallbackToken flow_;
 };
 
 }  // namespace qz

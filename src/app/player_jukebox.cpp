@@ -10,21 +10,36 @@ PlayerJukebox::PlayerJukebox(MusicBoxPlayer& player, EventLoop& loop,
                              std::function<PlayOptions()> options,
                              std::function<void(const std::string&)> showError)
     : player_(player), loop_(loop), options_(std::move(options)), showError_(std::move(showError)) {
-    player_.setSongEnded([this] { jukebox_.SongEnded(); });
+    player_.setSongEnded([this] {
+        jukebox_.SongEnded();
+        changed();
+    });
 }
 
 PlayerJukebox::~PlayerJukebox() {
     player_.setSongEnded(nullptr);
 }
 
+void PlayerJukebox::playPressed() {
+    if (!jukebox_.playPressed())
+        player_.PlayClick(options_(), false);
+}
+
+void PlayerJukebox::changed() {
+    if (changed_)
+        changed_();
+}
+
 int PlayerJukebox::LoadByName(const std::string& path) {
     try {
         player_.LoadByName(path);
-        return 0;
     } catch (const MidiReadError& e) {
         showError_(e.what());
         return -1;
     }
+    if (songLoaded_)
+        songLoaded_();
+    return 0;
 }
 
 void PlayerJukebox::PlayFromJukebox() {
@@ -50,15 +65,15 @@ std::string PlayerJukebox::songTitle() const {
 }
 
 void PlayerJukebox::armStartTimer() {
-    startPending_ = true;
-    loop_.postAfter(Jukebox::kStartDelay,
-                    [self = std::weak_ptr(self_), generation = ++timerGeneration_] {
-                        const auto alive = self.lock();
-                        if (!alive || (*alive)->timerGeneration_ != generation)
-                            return;
-                        (*alive)->startPending_ = false;
-                        (*alive)->jukebox_.Timer1Timer();
-                    });
+    startTimer_.renew();
+    loop_.postAfter(Jukebox::kStartDelay, startTimer_.guard([this] {
+        jukebox_.Timer1Timer();
+        changed();
+    }));
+}
+
+void PlayerJukebox::cancelStartTimer() {
+    startTimer_.renew();
 }
 
 }  // namespace qz

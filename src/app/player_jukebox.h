@@ -1,13 +1,13 @@
 #pragma once
 
 // The jukebox on the music box player: its songs load and play through the player's play flow,
-// its start timer runs on the player's event loop, and a single pass's end moves it on.
+// its start timer runs on the player's event loop, and a single pass's end moves it on. The
+// desktop player's jukebox window and the command-line jukebox both run this one host.
 
-#include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 
+#include "app/callback_token.h"
 #include "app/event_loop.h"
 #include "app/music_box_player.h"
 #include "jukebox/jukebox.h"
@@ -29,11 +29,25 @@ class PlayerJukebox final : private JukeboxHost {
     Jukebox& jukebox() { return jukebox_; }
     const Jukebox& jukebox() const { return jukebox_; }
     /// Whether a song has been loaded and waits for the start timer.
-    bool startPending() const { return startPending_; }
+    bool startPending() const { return jukebox_.waiting(); }
+
+    /// The music box's Play button: in the wait before a queued song it does what Start does, so
+    /// the song plays once and the queue goes on; otherwise the player's Play, which repeats.
+    void playPressed();
+    /// The music box's Stop button: stops what plays, and a queued song waiting to play.
+    void stopPressed() { jukebox_.stopPressed(); }
+    /// Whether the music box's Stop has anything to stop.
+    bool canStop() const { return player_.isPlaying() || jukebox_.waiting(); }
+
     /// Called with the song's path when the start timer plays it.
     void setSongStarting(std::function<void(const std::string&)> hook) {
         songStarting_ = std::move(hook);
     }
+    /// Called after the jukebox has loaded a song into the player.
+    void setSongLoaded(std::function<void()> hook) { songLoaded_ = std::move(hook); }
+    /// Called on the loop's thread when the jukebox has moved on by itself: a song's end took the
+    /// next one, or the start timer fired.
+    void setChanged(std::function<void()> hook) { changed_ = std::move(hook); }
 
   private:
     int LoadByName(const std::string& path) override;
@@ -43,18 +57,19 @@ class PlayerJukebox final : private JukeboxHost {
     std::string songPath() const override;
     std::string songTitle() const override;
     void armStartTimer() override;
+    void cancelStartTimer() override;
+
+    void changed();
 
     MusicBoxPlayer& player_;
     EventLoop& loop_;
     std::function<PlayOptions()> options_;
     std::function<void(const std::string&)> showError_;
     std::function<void(const std::string&)> songStarting_;
+    std::function<void()> songLoaded_;
+    std::function<void()> changed_;
     Jukebox jukebox_{*this};
-    bool startPending_ = false;
-    // Arming the timer anew voids the tick armed before; a tick never runs on a jukebox that has
-    // gone.
-    std::uint64_t timerGeneration_ = 0;
-    std::shared_ptr<PlayerJukebox*> self_ = std::make_shared<PlayerJukebox*>(this);
+    CallbackToken startTimer_;  // renewed by every arming and disarming
 };
 
 }  // namespace qz

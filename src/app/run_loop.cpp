@@ -68,23 +68,16 @@ void LoopTimer::setEnabled(bool enabled) {
     if (enabled_) {
         schedule();
     } else {
-        ++generation_;
+        ticks_.renew();
     }
 }
 
 void LoopTimer::schedule() {
-    const std::uint64_t generation = ++generation_;
-    loop_.postAfter(
-        std::chrono::milliseconds(interval_), [self = std::weak_ptr(self_), generation] {
-            const auto alive = self.lock();
-            if (!alive)
-                return;
-            LoopTimer& timer = **alive;
-            if (generation != timer.generation_ || !timer.enabled_)
-                return;
-            timer.schedule();  // the next tick counts from this one, as a window timer's does
-            timer.onTick_();
-        });
+    ticks_.renew();
+    loop_.postAfter(std::chrono::milliseconds(interval_), ticks_.guard([this] {
+                        schedule();  // the next tick counts from this one, as a window timer's does
+                        onTick_();
+                    }));
 }
 
 }  // namespace qz

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/callback_token.h"
 #include "app/event_loop.h"
 #include "app/run_down_timer.h"
 
@@ -63,8 +64,7 @@ class LoopTimer final : public RunDownTimer {
     std::function<void()> onTick_;
     int interval_ = 1000;
     bool enabled_ = false;
-    std::uint64_t generation_ = 0;  // a tick scheduled under an older generation does nothing
-    std::shared_ptr<LoopTimer*> self_ = std::make_shared<LoopTimer*>(this);
+    CallbackToken ticks_;  // renewed by every change, so only the latest tick scheduled runs
 };
 
 }  // namespace qz

@@ -1,44 +1,30 @@
 // list, scan and jukebox: what the jukebox's Load List and a drop on its window put into the
 // queue, and the jukebox playing a queue to its end.
 
-#include <chrono>
-#include <filesystem>
 #include <ostream>
-#include <system_error>
+#include <stdexcept>
 
-#include "app/music_box_player.h"
 #include "app/player_jukebox.h"
-#include "app/run_loop.h"
 #include "cli/commands.h"
 #include "cli/interrupt_signals.h"
 #include "cli/play_support.h"
 #include "jukebox/folder_scan.h"
+#include "jukebox/given_paths.h"
 #include "jukebox/jukebox_queue.h"
 #include "jukebox/list_file.h"
-#include "playback/midi_device.h"
-#include "playback/output_catalog.h"
-#include "playback/sequencer.h"
-#include "playback/synth_output.h"
-#include "playback/timer_service.h"
 
 namespace qz::cli {
 
 namespace {
 
-/// Queues one item of the command line: a folder as a drop adds it, a list file as Load List
-/// reads it, any other path as the Add dialog adds it. A list that cannot be read is reported.
+/// Queues one item of the command line as the player takes a path given to it: a folder as a
+/// drop adds it, a list file as Load List reads it, any other path as the Add dialog adds it. What
+/// cannot be queued is reported.
 void queueItem(const std::string& item, JukeboxQueue& queue, std::ostream& out) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(item, ec)) {
-        addDroppedPaths({item}, queue);
-    } else if (isListFilePath(item)) {
-        try {
-            for (std::string& entry : readListFile(item)) queue.append(std::move(entry));
-        } catch (const ListFileError& e) {
-            out << "error " << e.what() << '\n';
-        }
-    } else {
-        queue.append(item);
+    try {
+        addGivenPath(item, queue, MissingPath::Queue);
+    } catch (const std::runtime_error& e) {
+        out << "error " << e.what() << '\n';
     }
 }
 
@@ -46,13 +32,9 @@ void queueItem(const std::string& item, JukeboxQueue& queue, std::ostream& out) 
 /// is played out, nothing can go on, or Ctrl-C.
 class JukeboxSession {
   public:
-    JukeboxSession(Sequencer& sequencer, QueuedMessages& messages, const PlayOptions& options,
-                   std::ostream& out)
-        : messages_(messages),
-          options_(options),
-          out_(out),
-          player_(sequencer, loop_, timer_, sounds_) {
-        timer_.setOnTick([this] { springTick(); });
+    JukeboxSession(PlayerSetup& setup, const PlayOptions& options, std::ostream& out)
+        : setup_(setup), options_(options), out_(out) {
+        setup_.timer.setOnTick([this] { springTick(); });
         jukebox_.setSongStarting([this](const std::string& path) {
             ++songsPlayed_;
             out_ << "song " << path << std::endl;
@@ -65,12 +47,12 @@ class JukeboxSession {
     /// Returns why playback stopped.
     const char* play(const InterruptSignals& signals) {
         jukebox_.jukebox().ActionPlayJukeExecute();
-        watchForInterrupt(loop_, signals, messages_, out_, [this] {
+        watchForInterrupt(setup_.loop, signals, setup_.messages, out_, [this] {
             interrupted_ = true;
-            player_.StopClick();
+            jukebox_.stopPressed();
         });
-        loop_.runUntil([this] { return interrupted_ || nothingToWaitFor(); });
-        printMessages(messages_, out_);
+        setup_.loop.runUntil([this] { return interrupted_ || nothingToWaitFor(); });
+        printMessages(setup_.messages, out_);
         if (interrupted_)
             return "interrupted";
         if (queue().empty())
@@ -79,23 +61,19 @@ class JukeboxSession {
     }
 
   private:
-    bool nothingToWaitFor() const { return !player_.isPlaying() && !jukebox_.startPending(); }
+    bool nothingToWaitFor() const { return !setup_.player.isPlaying() && !jukebox_.startPending(); }
 
     void springTick() {
-        player_.Timer1Timer(options_);
-        if (!player_.isPlaying())
+        setup_.player.Timer1Timer(options_);
+        if (!setup_.player.isPlaying())
             springSpent_ = true;
     }
 
-    QueuedMessages& messages_;
+    PlayerSetup& setup_;
     const PlayOptions& options_;
     std::ostream& out_;
-    RunLoop loop_;
-    LoopTimer timer_{loop_};
-    NoSounds sounds_;
-    MusicBoxPlayer player_;
     PlayerJukebox jukebox_{
-        player_, loop_, [this] { return options_; },
+        setup_.player, setup_.loop, [this] { return options_; },
         [this](const std::string& message) { out_ << "error " << message << '\n'; }};
     int songsPlayed_ = 0;
     bool springSpent_ = false;
@@ -120,10 +98,14 @@ int scanCommand(const Args& args, std::ostream& out) {
     if (args.positionals().empty())
         throw UsageError{"scan needs at least one PATH"};
     JukeboxQueue queue;
-    const int count = addDroppedPaths(args.positionals(), queue);
+    bool failed = false;
+    const int count = addDroppedPaths(args.positionals(), queue, [&](const std::string& message) {
+        out << "error " << message << '\n';
+        failed = true;
+    });
     for (std::size_t i = 0; i < queue.count(); ++i) out << queue.entry(i) << '\n';
     out << "count " << count << '\n';
-    return 0;
+    return failed ? 1 : 0;
 }
 
 int jukeboxCommand(const Args& args, std::ostream& out) {
@@ -132,16 +114,11 @@ int jukeboxCommand(const Args& args, std::ostream& out) {
     const PlayOptions options = playOptions(args);
     const int deviceId = args.integer("--device", -1, -1, 1 << 16);
 
-    TimerService timers;
-    QueuedMessages messages;
-    MidiDevice device(makeSystemOutputCatalog(defaultSynthConfig()));
-    Sequencer sequencer(device, timers, messages);
-    JukeboxSession session(sequencer, messages, options, out);
+    PlayerSetup setup;
+    JukeboxSession session(setup, options, out);
     for (const std::string& item : args.positionals()) queueItem(item, session.queue(), out);
-    if (const DeviceResult opened = device.OpenDevice(deviceId); !opened.ok()) {
-        out << "error " << deviceErrorText(opened, deviceId) << '\n';
+    if (!setup.openOutput(deviceId, out))
         return 1;
-    }
 
     const InterruptSignals signals;
     const std::string reason = session.play(signals);

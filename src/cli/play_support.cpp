@@ -4,8 +4,20 @@
 
 #include "cli/cli_options.h"
 #include "playback/midi_output.h"
+#include "playback/output_catalog.h"
+#include "playback/synth_output.h"
 
 namespace qz::cli {
+
+PlayerSetup::PlayerSetup() : device(makeSystemOutputCatalog(defaultSynthConfig())) {}
+
+bool PlayerSetup::openOutput(int deviceId, std::ostream& out) {
+    if (const DeviceResult opened = device.OpenDevice(deviceId); !opened.ok()) {
+        out << "error " << deviceErrorText(opened, deviceId) << '\n';
+        return false;
+    }
+    return true;
+}
 
 PlayOptions playOptions(const Args& args) {
     if (args.value("--spring") && args.flag("--battery"))

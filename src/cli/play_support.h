@@ -1,7 +1,7 @@
 #pragma once
 
-// What the commands that play (play, jukebox) share: their options, the messages playback
-// raises, and the absence of sound effects.
+// What the commands that play (play, jukebox) share: their options, the player and what it
+// plays through, the messages playback raises, and the absence of sound effects.
 
 #include <functional>
 #include <mutex>
@@ -13,10 +13,13 @@
 
 #include "app/event_loop.h"
 #include "app/music_box_player.h"
+#include "app/run_loop.h"
 #include "cli/cli_args.h"
 #include "cli/interrupt_signals.h"
 #include "playback/message_sink.h"
 #include "playback/midi_device.h"
+#include "playback/sequencer.h"
+#include "playback/timer_service.h"
 
 namespace qz::cli {
 
@@ -41,6 +44,26 @@ class QueuedMessages : public MessageSink {
 class NoSounds : public SoundEffects {
   public:
     void play(std::string_view) override {}
+};
+
+/// The music box player of a command, on the command's own event loop, and what it plays through:
+/// the timer thread, the machine's MIDI outputs and the sequencer. The spring's run-down timer
+/// ticks on the loop; what a tick does is the command's (`timer.setOnTick`). Declared in the order
+/// of use, so the player goes first and stops the sequencer before the output closes.
+struct PlayerSetup {
+    PlayerSetup();
+
+    /// Opens MIDI output `deviceId`; when that fails, prints `error <text>` and returns false.
+    bool openOutput(int deviceId, std::ostream& out);
+
+    TimerService timers;
+    QueuedMessages messages;
+    MidiDevice device;
+    Sequencer sequencer{device, timers, messages};
+    RunLoop loop;
+    LoopTimer timer{loop};
+    NoSounds sounds;
+    MusicBoxPlayer player{sequencer, loop, timer, sounds};
 };
 
 /// --size, --reduce, --spring, --battery and --vigor as a Play reads them.

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/music_box_player.h"
-#include "app/run_loop.h"
 #include "app/song_render.h"
 #include "cli/cli_options.h"
 #include "cli/commands.h"
@@ -34,44 +33,39 @@ constexpr const char* kInterrupted = "interrupted";
 /// hang-up); returns why playback stopped.
 class PlaySession {
   public:
-    PlaySession(Sequencer& sequencer, QueuedMessages& messages, const PlayOptions& options,
-                std::ostream& out)
-        : sequencer_(sequencer), messages_(messages), options_(options), out_(out) {
-        timer_.setOnTick([this] { springTick(); });
-        sequencer_.setOnRepeat(
-            [this](int) { loop_.post([this] { out_ << "pass " << ++passes_ << std::endl; }); });
+    PlaySession(PlayerSetup& setup, const PlayOptions& options, std::ostream& out)
+        : setup_(setup), options_(options), out_(out) {
+        setup_.timer.setOnTick([this] { springTick(); });
+        setup_.sequencer.setOnRepeat([this](int) {
+            setup_.loop.post([this] { out_ << "pass " << ++passes_ << std::endl; });
+        });
     }
-    ~PlaySession() { sequencer_.setOnRepeat(nullptr); }
+    ~PlaySession() { setup_.sequencer.setOnRepeat(nullptr); }
 
-    MusicBoxPlayer& player() { return player_; }
+    MusicBoxPlayer& player() { return setup_.player; }
 
     const char* play(bool once, const InterruptSignals& signals) {
-        player_.PlayClick(options_, once);
+        player().PlayClick(options_, once);
         out_ << "pass 1" << std::endl;
-        watchForInterrupt(loop_, signals, messages_, out_, [this] {
+        watchForInterrupt(setup_.loop, signals, setup_.messages, out_, [this] {
             reason_ = kInterrupted;
-            player_.StopClick();
+            player().StopClick();
         });
-        loop_.runUntil([this] { return !player_.isPlaying(); });
-        printMessages(messages_, out_);
+        setup_.loop.runUntil([this] { return !player().isPlaying(); });
+        printMessages(setup_.messages, out_);
         return reason_;
     }
 
   private:
     void springTick() {
-        player_.Timer1Timer(options_);
-        if (!player_.isPlaying())
+        player().Timer1Timer(options_);
+        if (!player().isPlaying())
             reason_ = "spring spent";
     }
 
-    Sequencer& sequencer_;
-    QueuedMessages& messages_;
+    PlayerSetup& setup_;
     const PlayOptions& options_;
     std::ostream& out_;
-    RunLoop loop_;
-    LoopTimer timer_{loop_};
-    NoSounds sounds_;
-    MusicBoxPlayer player_{sequencer_, loop_, timer_, sounds_};
     int passes_ = 1;
     const char* reason_ = "end of song";  // unless the spring or a signal stops it
 };
@@ -99,11 +93,8 @@ int playCommand(const Args& args, std::ostream& out) {
     const int deviceId = args.integer("--device", -1, -1, 1 << 16);
     const bool once = args.flag("--once");
 
-    TimerService timers;
-    QueuedMessages messages;
-    MidiDevice device(makeSystemOutputCatalog(defaultSynthConfig()));
-    Sequencer sequencer(device, timers, messages);
-    PlaySession session(sequencer, messages, options, out);
+    PlayerSetup setup;
+    PlaySession session(setup, options, out);
     try {
         session.player().LoadByName(args.file());
         if (options.paperStrip)
@@ -115,10 +106,8 @@ int playCommand(const Args& args, std::ostream& out) {
         out << "error " << e.what() << '\n';
         return 1;
     }
-    if (const DeviceResult opened = device.OpenDevice(deviceId); !opened.ok()) {
-        out << "error " << deviceErrorText(opened, deviceId) << '\n';
+    if (!setup.openOutput(deviceId, out))
         return 1;
-    }
 
     const InterruptSignals signals;
     const char* reason = session.play(once, signals);

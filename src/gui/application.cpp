@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QWidgetAction>
 
 #include <iostream>
@@ -17,7 +16,7 @@
 #include "gui/option_dialog.h"
 #include "gui/sounds.h"
 #include "gui/spring_window.h"
-#include "jukebox/list_file.h"
+#include "jukebox/given_paths.h"
 #include "playback/synth_output.h"
 
 // The pictures and sounds live in the static window library, whose resources are only registered
@@ -58,7 +57,8 @@ Application::Application(StartupOptions options) : settings_(std::move(options.s
     spring_ = std::make_unique<TSpring>(mainform_->player().Spring());
     version_ = std::make_unique<TVersion>();
     jbox_ = std::make_unique<TJBox>(
-        *mainform_, settings_, [engine = engine_.get()] { return engine->timers.timeGetTime(); });
+        *mainform_, settings_, [engine = engine_.get()] { return engine->timers.timeGetTime(); },
+        [option = option_.get()] { return option->playOptions(); });
     mainform_->setPeers(
         {midiDevice_.get(), option_.get(), logWindow_.get(), version_.get(), jbox_.get()});
 }
@@ -78,7 +78,6 @@ void Application::end(EndMode mode) {
     // Stopping silences every channel. The output itself closes with the application, once the
     // box has gone: the built-in synthesizer takes a while to let go of the sound server.
     mainform_->StopClick();
-    jbox_->Timer1.stop();
     QStringList problems;
     const auto collect = [&problems](const QString& problem) { problems << problem; };
     mainform_->writeSettings(collect);
@@ -110,13 +109,29 @@ void Application::start(const QStringList& files) {
 void Application::open(const QStringList& files) {
     if (files.isEmpty())
         return;
-    // One MIDI file plays as the Play button plays it; anything more goes to the jukebox.
-    const QFileInfo first(files.front());
-    if (files.size() == 1 && !first.isDir() && !isListFilePath(files.front().toStdString())) {
-        mainform_->loadAndPlay(files.front());
-    } else {
-        jbox_->queueAndStart(files);
+    // One song plays as the Play button plays it; a path that leads nowhere goes the same way, so
+    // that its load says what is wrong. Anything more goes to the jukebox.
+    if (files.size() == 1) {
+        const PathMeaning meaning = meaningOf(files.front().toStdString());
+        if (meaning == PathMeaning::Song || meaning == PathMeaning::Missing) {
+            mainform_->loadAndPlay(files.front());
+            return;
+        }
     }
+    if (jbox_->queueAndStart(files) == 0 && jbox_->queueCount() == 0) {
+        QStringList quoted;
+        for (const QString& file : files) quoted << QLatin1Char('"') + file + QLatin1Char('"');
+        showMessage(jbox_.get(),
+                    QStringLiteral("No MIDI files in %1.").arg(quoted.join(QStringLiteral(", "))));
+    }
+}
+
+void Application::raise() {
+    TMainform& main = *mainform_;
+    main.setWindowState(main.windowState() & ~Qt::WindowMinimized);
+    main.show();
+    main.raise();
+    main.activateWindow();
 }
 
 }  // namespace qz::gui

@@ -84,9 +84,12 @@ class Application final : public QObject {
 
     /// Shows the main window; with files from the command line, plays or queues them.
     void start(const QStringList& files);
-    /// Files given to the program (by its command line or by a second start): one MIDI file plays
-    /// as the Play button plays it; more files, a folder or a list file go to the jukebox.
+    /// Files given to the program (by its command line or by a second start): one song plays as
+    /// the Play button plays it; more files, a folder or a list file go to the jukebox. A folder
+    /// or list that brings nothing to play is told.
     void open(const QStringList& files);
+    /// Brings the music box to the front, out of the task bar when it was minimised.
+    void raise();
 
     TMainform& Mainform() { return *mainform_; }
     TMidiDevice& DeviceWindow() { return *midiDevice_; }

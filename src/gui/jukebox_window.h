@@ -1,10 +1,18 @@
 #pragma once
 
-#include <QAbstractListModel>
+// The jukebox window. What is where: the window itself, its buttons and their enabled rules are
+// in jukebox_window.cpp; the list's rows in jukebox_queue_model.*; the Add, Load List and Save
+// List dialogs in jukebox_list_dialogs.cpp; what drops and the command line hand to it in
+// jukebox_given_paths.cpp; "juke.prf" in jukebox_settings.cpp. The queue and its play flow are
+// the core's `PlayerJukebox`, the same the command-line jukebox runs.
+
 #include <QAction>
-#include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
+#include "app/player_jukebox.h"
+#include "gui/window_thread.h"
 #include "jukebox/jukebox.h"
 
 class QListView;
@@ -19,46 +27,38 @@ class SettingsPlace;
 
 namespace qz::gui {
 
+class QueueModel;
 class TMainform;
 class WindowSettings;
 
-/// The queue as the list shows it: one row an entry, as it stands.
-class QueueModel final : public QAbstractListModel {
-    Q_OBJECT
-  public:
-    explicit QueueModel(const JukeboxQueue& queue, QObject* parent = nullptr)
-        : QAbstractListModel(parent), queue_(queue) {}
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    /// The queue has changed as a whole.
-    void reset();
-
-  private:
-    const JukeboxQueue& queue_;
-};
-
 /// The jukebox window: the queue on the left, its buttons on the right, the status line below.
-/// Songs it starts play once through the main window's play flow, and at the end of each the next
+/// Songs it starts play once through the main window's player, and at the end of each the next
 /// one follows.
-class TJBox final : public QWidget, private JukeboxHost {
+class TJBox final : public QWidget {
     Q_OBJECT
   public:
-    /// Reads "juke.prf". `clock` is the millisecond clock Shuffle reads.
+    /// Reads "juke.prf". The jukebox plays through the main window's player, each Play with
+    /// `options`; `clock` is the millisecond clock Shuffle reads.
     TJBox(TMainform& mainform, const SettingsPlace& settings, MillisecondClock clock,
-          QWidget* parent = nullptr);
+          std::function<PlayOptions()> options, QWidget* parent = nullptr);
+    ~TJBox() override;
 
-    Jukebox& jukebox() { return jukebox_; }
-    std::size_t queueCount() const { return jukebox_.queue().count(); }
-    /// A single pass that the jukebox started has ended (handed over to the window thread).
-    void SongEnded();
-    /// Adds the MIDI files a drop of `paths` stands for; returns the count of the last path.
+    /// The jukebox on the player; the main window's Play and Stop go through it.
+    PlayerJukebox& host() { return host_; }
+    Jukebox& jukebox() { return host_.jukebox(); }
+    std::size_t queueCount() const { return host_.jukebox().queue().count(); }
+
+    /// Adds what a drop of `paths` brings (each path as a path given to the program, one that has
+    /// gone adding nothing); returns the count of the last path. What cannot be added is shown.
     int addPaths(const QStringList& paths);
-    /// Queues the items of the command line (folders and files as a drop adds them, list files as
-    /// Load List reads them) and starts the queue.
-    void queueAndStart(const QStringList& items);
-    /// Re-evaluates the actions and the status line; run on every change of state.
+    /// Queues what each item means (a song, a list's entries, a folder's MIDI files), shows the
+    /// window and starts the queue unless it plays already; returns how many entries came in, or
+    /// -1 when none did and why has been shown (a list that cannot be read).
+    int queueAndStart(const QStringList& items);
+    /// Re-evaluates the actions, the status line and the play mark; run on every change of state.
     void updateActions();
-    /// The queue changed behind the list's back: shows it anew.
+    /// The queue or the wait for its head changed behind the list's back: shows it anew, and
+    /// the actions here and on the music box.
     void queueChanged();
 
     QListView* ListBox1 = nullptr;
@@ -85,7 +85,6 @@ class TJBox final : public QWidget, private JukeboxHost {
     QPushButton* ButtonClose = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QAction* Sort1 = nullptr;
-    QTimer Timer1;
 
   signals:
     /// The actions' states or the status line may have changed.
@@ -96,7 +95,7 @@ class TJBox final : public QWidget, private JukeboxHost {
     void loadList(const QString& path);
     /// Writes the queue to a list file (Save List after its dialog); errors are shown.
     void saveList(const QString& path);
-    /// Appends the files the Add dialog returned, in its order.
+    /// Appends what the files the Add dialog returned mean, in its order.
     void addFiles(const QStringList& files);
 
   protected:
@@ -106,18 +105,12 @@ class TJBox final : public QWidget, private JukeboxHost {
     void dropEvent(QDropEvent* event) override;
 
   private:
-    // What the jukebox asks of the player.
-    int LoadByName(const std::string& path) override;
-    void PlayFromJukebox() override;
-    void StopClick() override;
-    bool isPlaying() const override;
-    std::string songPath() const override;
-    std::string songTitle() const override;
-    void armStartTimer() override;
-
     void createActions();
     void createControls();
     QPushButton* panelButton(QAction* action, const QString& caption, QRect geometry);
+    /// Places the panel's controls at their designed places, each made larger where its text
+    /// needs more room in the font it has, and the rows below moved down to make way.
+    void placePanel();
     void ActionAddExecute();
     void ActionLoadExecute();
     void ButtonSaveClick();
@@ -125,6 +118,11 @@ class TJBox final : public QWidget, private JukeboxHost {
     void takeSelectionFromList();
     /// The queue's selection and focus, shown in the list.
     void showSelectionInList();
+    /// The play mark follows the song that plays, and the list keeps it in view.
+    void showPlayingEntry();
+    /// Queues what `path`, named on a command line or in a dialog, means and returns how many
+    /// entries came in; -1 after showing why it cannot be queued.
+    int addGivenPath(const std::string& path);
     void DropFiles(const QStringList& paths);
     void LoadSettings();
     void SaveSettings();
@@ -133,10 +131,12 @@ class TJBox final : public QWidget, private JukeboxHost {
     const SettingsPlace& settings_;
     WindowSettings* settingsFile_ = nullptr;  // "juke.prf"
     MillisecondClock clock_;
-    Jukebox jukebox_{*this};
+    WindowThreadLoop loop_{this};
+    PlayerJukebox host_;
     QWidget* panel_ = nullptr;
     bool syncingSelection_ = false;
-    QString addFolder_;  // the Add dialog's folder and first file, kept in "juke.prf"
+    std::string markedSong_;  // the path of the head while it is marked as playing
+    QString addFolder_;       // the Add dialog's folder and first file, kept in "juke.prf"
     QString addFileName_;
 };
 

@@ -17,6 +17,7 @@
 #include "app/settings_file.h"
 #include "gui/about_window.h"
 #include "gui/device_window.h"
+#include "gui/dropped_paths.h"
 #include "gui/image_button.h"
 #include "gui/jukebox_window.h"
 #include "gui/log_window.h"
@@ -56,7 +57,6 @@ TMainform::TMainform(Sequencer& sequencer, const SettingsPlace& settings, Sounds
     setAcceptDrops(true);
     player_ = std::make_unique<MusicBoxPlayer>(sequencer, loop_, springTimer_, sounds_);
     player_->setStateChanged([this] { updateActions(); });
-    player_->setSongEnded([this] { SongEnded(); });
     connect(&Timer1, &QTimer::timeout, this, &TMainform::Timer1Timer);
     settingsFile_ = new WindowSettings(
         *this, settings_, kSettingsName, kIllegalVersionMessage, RestoredGeometry::Place, [this] {
@@ -163,7 +163,7 @@ void TMainform::updateActions() {
     const bool playing = player_->isPlaying();
     Load->setEnabled(!playing);
     ActionPlay->setEnabled(player_->SongLoaded() && !playing);
-    ActionStop->setEnabled(playing);
+    ActionStop->setEnabled(peers_.jukebox != nullptr ? peers_.jukebox->host().canStop() : playing);
     // Exporting arranges the song afresh, which must not happen under a playing list.
     ExportMusicBox1->setEnabled(player_->SongLoaded() && !playing);
     if (peers_.jukebox != nullptr)
@@ -237,7 +237,8 @@ void TMainform::contextMenuEvent(QContextMenuEvent* event) {
 void TMainform::ReadClick() {
     sounds_.play("soundOpen");
     auto* dialog =
-        new QFileDialog(this, QString(), dialogFolder_, QStringLiteral("MIDI File (*.mid)"));
+        new QFileDialog(this, QString(), dialogFolder_,
+                        QStringLiteral("MIDI files (*.mid *.midi *.kar);;All files (*)"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
@@ -263,10 +264,14 @@ int TMainform::LoadByName(const QString& path) {
                               QString::fromStdString(e.what()));
         return -1;
     }
+    showLoadedSong();
+    return 0;
+}
+
+void TMainform::showLoadedSong() {
     showSongName();
     emit songChanged();
     updateActions();
-    return 0;
 }
 
 void TMainform::showSongName() {
@@ -298,12 +303,21 @@ void TMainform::PlayClick(bool fromJukebox) {
                     });
         return;
     }
-    player_->PlayClick(peers_.option->playOptions(), fromJukebox);
+    if (!fromJukebox && peers_.jukebox != nullptr) {
+        peers_.jukebox->host().playPressed();
+    } else {
+        player_->PlayClick(peers_.option->playOptions(), fromJukebox);
+    }
     updateActions();
 }
 
 void TMainform::StopClick() {
-    player_->StopClick();
+    if (peers_.jukebox != nullptr) {
+        peers_.jukebox->host().stopPressed();
+    } else {
+        player_->StopClick();
+    }
+    updateActions();
 }
 
 void TMainform::loadAndPlay(const QString& path) {
@@ -320,24 +334,13 @@ void TMainform::Timer1Timer() {
     emit stateChanged();  // the spring has moved the tempo on
 }
 
-void TMainform::SongEnded() {
-    if (peers_.jukebox != nullptr)
-        peers_.jukebox->SongEnded();
-}
-
 void TMainform::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+    acceptFileDrag(event);
 }
 
 void TMainform::dropEvent(QDropEvent* event) {
-    QStringList paths;
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
-    }
     event->acceptProposedAction();
-    FilesDropped(paths);
+    FilesDropped(droppedPaths(event->mimeData()));
 }
 
 void TMainform::FilesDropped(const QStringList& paths) {

@@ -67,9 +67,13 @@ class TMainform final : public QWidget {
     /// Loads a MIDI file as the current song: 0, or -1 after a failed read whose error has been
     /// shown.
     int LoadByName(const QString& path);
-    /// The play flow; the jukebox passes true and gets a single pass. With no output open it says
-    /// so and offers the device window instead.
+    /// Shows the song the player has just loaded: its name on the label, the actions anew.
+    void showLoadedSong();
+    /// The play flow; true gives a single pass. The Play button's Play goes through the jukebox,
+    /// which in the second before a queued song starts that song instead. With no output open it
+    /// says so and offers the device window instead.
     void PlayClick(bool fromJukebox);
+    /// Stops what plays, and a queued song waiting to play.
     void StopClick();
     /// Loads the file and plays it as the Play button does; a file that cannot be read leaves the
     /// window idle after its error.
@@ -137,7 +141,6 @@ class TMainform final : public QWidget {
     void ReadClick();
     void WindClick();
     void Timer1Timer();
-    void SongEnded();
     /// Files and folders dropped on the box go to the jukebox, which shows itself when the last
     /// of them added any.
     void FilesDropped(const QStringList& paths);

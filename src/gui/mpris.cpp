@@ -2,7 +2,6 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QFileInfo>
 #include <QUrl>
 
 #include <algorithm>
@@ -14,7 +13,7 @@
 #include "gui/box_settings.h"
 #include "gui/jukebox_window.h"
 #include "gui/main_window.h"
-#include "jukebox/list_file.h"
+#include "jukebox/given_paths.h"
 #include "playback/sequencer.h"
 
 namespace qz::gui {
@@ -39,7 +38,7 @@ std::pair<double, double> rateRange() {
 /// Whether the box plays, or the jukebox has loaded its next song and is about to start it: the
 /// media controls see one queue playing, gaps included, and a Pause in a gap stops the queue.
 bool boxIsPlaying(Application& app) {
-    return app.Mainform().player().isPlaying() || app.JBox().Timer1.isActive();
+    return app.JBox().host().canStop();
 }
 
 }  // namespace
@@ -114,21 +113,26 @@ QString MprisService::openUri(const QString& uri) {
     if (!url.isValid() || !url.isLocalFile())
         return QStringLiteral("Only file URIs can be opened: %1").arg(uri);
     const QString path = url.toLocalFile();
-    const QFileInfo file(path);
-    if (!file.exists())
-        return QStringLiteral("No such file: %1").arg(path);
-    if (file.isDir() || isListFilePath(path.toStdString())) {
-        const std::size_t before = app_.JBox().queueCount();
-        app_.JBox().queueAndStart({path});
-        if (app_.JBox().queueCount() == before && !app_.Mainform().player().isPlaying()) {
-            return QStringLiteral("No MIDI files in %1").arg(path);
-        }
-        return {};
+    switch (meaningOf(path.toStdString())) {
+        case PathMeaning::Missing:
+            return QStringLiteral("No such file: %1").arg(path);
+        case PathMeaning::Other:
+            return QStringLiteral("Neither a file nor a folder: %1").arg(path);
+        case PathMeaning::Song:
+            if (app_.Mainform().LoadByName(path) != 0)
+                return QStringLiteral("Cannot read %1").arg(path);
+            if (!app_.Mainform().player().isPlaying())
+                app_.Mainform().ActionPlay->trigger();
+            return {};
+        case PathMeaning::ListFile:
+        case PathMeaning::Folder:
+            break;
     }
-    if (app_.Mainform().LoadByName(path) != 0)
+    const int added = app_.JBox().queueAndStart({path});
+    if (added < 0)
         return QStringLiteral("Cannot read %1").arg(path);
-    if (!app_.Mainform().player().isPlaying())
-        app_.Mainform().ActionPlay->trigger();
+    if (added == 0)
+        return QStringLiteral("No MIDI files in %1").arg(path);
     return {};
 }
 
@@ -140,10 +144,7 @@ QStringList MprisRoot::supportedMimeTypes() const {
 }
 
 void MprisRoot::Raise() {
-    TMainform& main = service_->app().Mainform();
-    main.show();
-    main.raise();
-    main.activateWindow();
+    service_->app().raise();
 }
 
 void MprisRoot::Quit() {
@@ -239,7 +240,6 @@ void MprisPlayer::PlayPause() {
 
 void MprisPlayer::Stop() {
     // The answer goes back once the box has stopped, so the status read after it is Stopped.
-    service_->app().JBox().Timer1.stop();
     TMainform& main = service_->app().Mainform();
     if (main.ActionStop->isEnabled())
         main.ActionStop->trigger();

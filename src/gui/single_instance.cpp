@@ -3,6 +3,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
+#include <QEvent>
 #include <QFileInfo>
 
 #include "gui/application.h"
@@ -15,6 +17,7 @@ namespace {
 
 constexpr const char* kInstancePath = "/org/qazmir/Qazmir";
 constexpr const char* kInstanceInterface = "org.qazmir.Qazmir";
+constexpr const char* kEndingError = "org.qazmir.Qazmir.Error.Ending";
 // A running instance that does not answer within this time is left alone, and this one runs.
 constexpr int kHandOverTimeout = 5000;
 
@@ -52,25 +55,49 @@ bool offerOnSessionBus(Application& app) {
         return true;
     auto* mpris = new MprisService(app, &app);
     auto* instance = new QObject(&app);
-    new InstanceAdaptor(instance, app);
+    auto* adaptor = new InstanceAdaptor(instance, app);
+    // Ending begins when the music box closes, while its event loop still answers calls.
+    app.Mainform().installEventFilter(adaptor);
     bus.registerObject(QString::fromLatin1(kMprisPath), mpris, QDBusConnection::ExportAdaptors);
     bus.registerObject(QString::fromLatin1(kInstancePath), instance,
                        QDBusConnection::ExportAdaptors);
-    // The name comes last: whoever finds it taken knows every object behind it is ready.
-    return bus.registerService(QString::fromLatin1(kMprisService));
+    // The name comes last: whoever finds it taken knows every object behind it is ready. When an
+    // ending music box still holds it, it comes here as soon as that one lets it go.
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+        bus.interface()->registerService(QString::fromLatin1(kMprisService),
+                                         QDBusConnectionInterface::QueueService,
+                                         QDBusConnectionInterface::DontAllowReplacement);
+    return reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered;
 }
 
 InstanceAdaptor::InstanceAdaptor(QObject* parent, Application& app)
     : QDBusAbstractAdaptor(parent), app_(app) {}
 
-void InstanceAdaptor::Open(const QStringList& files) {
-    if (files.isEmpty()) {
-        TMainform& main = app_.Mainform();
-        main.show();
-        main.raise();
-        main.activateWindow();
+void InstanceAdaptor::shutDown() {
+    if (ending_)
+        return;
+    ending_ = true;
+    // Not waited for: the bus takes it before any answer this program sends later, such as the
+    // answer to the Quit that may have ended it.
+    QDBusConnection::sessionBus().interface()->asyncCall(QStringLiteral("ReleaseName"),
+                                                         QString::fromLatin1(kMprisService));
+}
+
+bool InstanceAdaptor::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close)
+        shutDown();
+    return QDBusAbstractAdaptor::eventFilter(watched, event);
+}
+
+void InstanceAdaptor::Open(const QStringList& files, const QDBusMessage& message) {
+    if (ending_) {
+        // The caller then plays its files itself.
+        message.setDelayedReply(true);
+        QDBusConnection::sessionBus().send(message.createErrorReply(
+            QString::fromLatin1(kEndingError), QStringLiteral("This music box is ending.")));
         return;
     }
+    app_.raise();
     app_.open(files);
 }
 

@@ -34,6 +34,8 @@ class JukeboxHost {
     /// Arms the one-shot start timer: `kStartDelay` from now the player calls
     /// `Jukebox::Timer1Timer` on the window thread. Arming it while it is armed starts it anew.
     virtual void armStartTimer() = 0;
+    /// Disarms the start timer: a tick armed before never comes.
+    virtual void cancelStartTimer() = 0;
 };
 
 class Jukebox {
@@ -57,23 +59,44 @@ class Jukebox {
     void PlayNext();
     /// Skip: stops the song, removes entry 0, then `StartHead`.
     void ActionSkipExecute();
-    /// The start timer has fired: plays the loaded song once. When something already plays (the
-    /// main window's Play in the second before), it is left alone, so the play list is never
-    /// refilled under a playing sequencer.
+    /// The start timer has fired: plays the loaded song once. When something plays meanwhile, or
+    /// another song has been loaded since, it is left alone, so the play list is never refilled
+    /// under a playing sequencer and no other song passes for the queue's.
     void Timer1Timer();
     /// The end of a single pass, handed over to the window thread: advances when the queue holds
     /// an entry.
     void SongEnded();
 
-    /// "Playing " + the current song's file name + " <" + its title + ">" while playing; empty
-    /// otherwise.
+    /// The music box's own Play button. While the head waits for the start timer it does what
+    /// Start does and returns true: the song still plays once and the queue goes on (played over
+    /// and over instead, it would hold the queue up). Otherwise it returns false and leaves the
+    /// Play to the player.
+    bool playPressed();
+    /// The music box's own Stop button: stops what plays and ends the wait for the start timer, so
+    /// the loaded song does not start.
+    void stopPressed();
+
+    /// Whether the head is loaded and waits for the start timer to play it: the second after Start
+    /// and between two songs.
+    bool waiting() const;
+    /// Whether the head is the song that plays or waits to play, as the list marks it.
+    bool headPlays() const;
+
+    /// The status line. While something plays: "Playing " + the current song's file name + " <" +
+    /// its title + ">"; while the head waits: "Next: " + its title + " in 1 s"; once a queue has
+    /// played to its end: "End of queue"; empty otherwise.
     std::string statusText() const;
     /// The enabled state of the window's actions now.
     JukeboxActions enabledActions() const;
 
   private:
+    /// `StartHead` after a song has gone: when the queue has run out, that is told.
+    void startNext();
+
     JukeboxHost& host_;
     JukeboxQueue queue_;
+    bool waiting_ = false;   // the start timer is armed for the head
+    bool finished_ = false;  // the queue ran out after a song, and nothing was started since
 };
 
 }  // namespace qz

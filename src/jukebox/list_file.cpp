@@ -12,18 +12,6 @@ namespace qz {
 
 namespace {
 
-char upperAscii(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-/// Whether the path's extension in upper case (ASCII letters only) is `upper`.
-bool extensionIs(std::string_view path, std::string_view upper) {
-    const std::string_view extension = extensionOf(path);
-    return extension.size() == upper.size() &&
-           std::equal(extension.begin(), extension.end(), upper.begin(),
-                      [](char a, char b) { return upperAscii(a) == b; });
-}
-
 [[noreturn]] void failToRead(const std::string& path, int error) {
     throw ListFileError("Cannot open file \"" + path + "\". " + std::strerror(error) + ".");
 }
@@ -54,21 +42,6 @@ std::vector<std::uint8_t> readTextPart(const std::string& path) {
 }
 
 }  // namespace
-
-std::string_view extensionOf(std::string_view path) {
-    const std::size_t dot = path.find_last_of("./");
-    if (dot == std::string_view::npos || path[dot] != '.')
-        return {};
-    return path.substr(dot);
-}
-
-bool hasMidiExtension(std::string_view path) {
-    return extensionIs(path, ".MID");
-}
-
-bool isListFilePath(std::string_view path) {
-    return extensionIs(path, ".QZL") || extensionIs(path, ".TO2");
-}
 
 std::vector<std::string> readListEntries(std::span<const std::uint8_t> bytes) {
     const auto nul = std::find(bytes.begin(), bytes.end(), 0);

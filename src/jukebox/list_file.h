@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "jukebox/file_names.h"
+
 namespace qz {
 
 /// A list file could not be opened or read; what() names the file and the reason.
@@ -18,16 +20,6 @@ class ListFileError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
-
-/// The extension of a path or name: the text from its last "." to the end, or empty when a "/"
-/// follows that dot or there is none.
-std::string_view extensionOf(std::string_view path);
-
-/// Whether the extension is ".mid" in any letter case (".midi" and ".mid " are not).
-bool hasMidiExtension(std::string_view path);
-
-/// Whether the path names a list file: its extension is ".qzl" or ".TO2" in any letter case.
-bool isListFilePath(std::string_view path);
 
 /// The queue a list file's bytes give. The text ends at its first NUL byte; each line ends at CR,
 /// LF or CR LF, the last one also at the end of the text. Only lines with the ".mid" extension are

@@ -99,8 +99,38 @@ TEST_F(PlayerJukeboxTest, PlaysTheQueueSongAfterSongAndSkipsWhatCannotBeRead) {
     EXPECT_GT(notesBeforeStart[1], 0u);             // the first song sounded before the
     EXPECT_GT(noteOnCount(), notesBeforeStart[1]);  // second, which sounded too
     EXPECT_EQ(status[0], "");  // the status line shows a song once its Play has begun
-    EXPECT_EQ(jukebox->jukebox().statusText(), "");
+    EXPECT_EQ(jukebox->jukebox().statusText(), "End of queue");
     EXPECT_TRUE(jukebox->jukebox().enabledActions().start);
+}
+
+TEST_F(PlayerJukeboxTest, PlayInTheSecondBetweenSongsKeepsTheQueueGoingAndStopEndsIt) {
+    const std::string first = songFile(folder, "Alpha", 0, 72);
+    const std::string second = songFile(folder, "Beta", 0, 74);
+    const std::string third = songFile(folder, "Gamma", 0, 76);
+    jukebox->jukebox().queue().replace({first, second, third});
+    jukebox->jukebox().StartHead();
+    // The box's Play in the wait before the first song: the song still plays only once.
+    ASSERT_TRUE(jukebox->startPending());
+    jukebox->playPressed();
+    ASSERT_TRUE(jukebox->startPending());
+    EXPECT_FALSE(player->isPlaying());
+
+    // Once the first has ended, the second waits its second; Play then does not make it repeat.
+    ASSERT_TRUE(loop.runUntil([&] { return started.size() == 1 && jukebox->startPending(); },
+                              RunLoop::Clock::now() + std::chrono::seconds(20)));
+    EXPECT_EQ(jukebox->jukebox().statusText(), "Next: Beta in 1 s");
+    EXPECT_TRUE(jukebox->canStop());
+    jukebox->playPressed();
+    ASSERT_TRUE(loop.runUntil([&] { return started.size() == 2 && jukebox->startPending(); },
+                              RunLoop::Clock::now() + std::chrono::seconds(20)));
+    EXPECT_EQ(started, (std::vector<std::string>{first, second}));
+
+    // Stop in the wait before the third: nothing starts, and the third stays queued.
+    jukebox->stopPressed();
+    EXPECT_FALSE(jukebox->startPending());
+    EXPECT_FALSE(jukebox->canStop());
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(jukebox->jukebox().queue().texts(), std::vector<std::string>{third});
 }
 
 TEST_F(PlayerJukeboxTest, ASongWithNothingToPlayCountsAsEndedAtOnce) {

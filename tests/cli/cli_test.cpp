@@ -297,8 +297,9 @@ TEST(Cli, ScanPrintsWhatOneDropAddsAndTheLastPathsCount) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out,
               album + "/more.mid/w.mid\n" + album + "/x.mid\n" + album + "/y.MID\ncount 3\n");
+    // A file named by itself is taken whatever its extension.
     EXPECT_EQ(cli("scan " + shellQuoted(album + "/x.mid") + " " + shellQuoted(text)).out,
-              album + "/x.mid\ncount 0\n");
+              album + "/x.mid\n" + text + "\ncount 1\n");
     EXPECT_EQ(cli("scan " + shellQuoted(folder.path() + "gone")).out, "count 0\n");
     EXPECT_EQ(cli("scan").status, 2);
 }

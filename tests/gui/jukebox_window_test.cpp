@@ -6,7 +6,11 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <optional>
+#include <utility>
+
 #include "gui/gui_fixture.h"
+#include "gui/jukebox_queue_model.h"
 #include "gui/jukebox_window.h"
 #include "gui/main_window.h"
 
@@ -90,13 +94,42 @@ class JukeboxWindowTest : public QObject, GuiFixture {
             {window.ButtonSkip, {"Skip", {8, 216, 75, 25}}},
             {window.ButtonClose, {"Close", {8, 272, 75, 25}}},
         };
+        // Each control at its designed place, made larger only where its text needs the room, and
+        // none closer to the one above than designed.
+        std::optional<std::pair<QRect, QRect>> above;  // the row above: where it is, as designed
         for (const auto& [button, expected] : buttons) {
-            QCOMPARE(button->geometry(), expected.second);
-            if (!expected.first.isEmpty())
+            const QRect at = button->geometry();
+            QCOMPARE(at.x(), expected.second.x());
+            QVERIFY(at.y() >= expected.second.y());
+            QVERIFY(at.width() >= expected.second.width());
+            QVERIFY(at.height() >= expected.second.height());
+            if (above && button != window.SpeedButton2) {  // the arrows share a row
+                QVERIFY2(at.top() - above->first.bottom() >=
+                             expected.second.top() - above->second.bottom(),
+                         qPrintable(expected.first));
+            }
+            above = {at, expected.second};
+            QVERIFY(at.right() < window.PlayJuke->parentWidget()->width());
+            if (!expected.first.isEmpty()) {
                 QCOMPARE(button->text(), expected.first);
+                const QFontMetrics metrics(button->font());
+                QVERIFY2(metrics.horizontalAdvance(button->text()) < at.width() - 4 &&
+                             metrics.height() <= at.height() - 2,
+                         qPrintable(expected.first + " is clipped"));
+            }
         }
+        // The arrows show their pictures, also once their actions have changed.
         QCOMPARE(window.SpeedButton1->defaultAction(), window.ActionDown);
         QCOMPARE(window.SpeedButton2->defaultAction(), window.ActionUp);
+        window.addFiles({"/m/a.mid", "/m/b.mid", "/m/c.mid"});
+        window.ListBox1->setCurrentIndex(window.model->index(1));
+        QVERIFY(window.ActionDown->isEnabled());
+        window.jukebox().queue().replace({});
+        window.queueChanged();
+        for (QToolButton* arrow : {window.SpeedButton1, window.SpeedButton2}) {
+            QVERIFY(!arrow->icon().isNull());
+            QCOMPARE(arrow->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        }
         QCOMPARE(window.ActionPlayJuke->text(), QStringLiteral("Juke Box"));
         // An empty queue, nothing playing.
         QVERIFY(window.ButtonAdd->isEnabled());
@@ -164,10 +197,13 @@ class JukeboxWindowTest : public QObject, GuiFixture {
         QTest::newRow("folder") << QStringList{"songs"} << "2Files add" << 2;
         QTest::newRow("three files")
             << QStringList{"songs/x.mid", "songs/y.MID", "other/w.mid"} << "1Files add" << 3;
+        // A file dropped by itself is taken whatever its name; a folder gives its MIDI files.
         QTest::newRow("folder then text")
-            << QStringList{"songs", "songs/z.txt"} << "0Files add" << 2;
-        QTest::newRow("folder named like a song") << QStringList{"other"} << "2Files add" << 2;
-        QTest::newRow("a .midi file") << QStringList{"other/v.midi"} << "0Files add" << 0;
+            << QStringList{"songs", "songs/z.txt"} << "1Files add" << 3;
+        QTest::newRow("folder named like a song") << QStringList{"other"} << "3Files add" << 3;
+        QTest::newRow("a .midi file") << QStringList{"other/v.midi"} << "1Files add" << 1;
+        QTest::newRow("a list file") << QStringList{"set.qzl"} << "2Files add" << 2;
+        QTest::newRow("gone") << QStringList{"gone.mid"} << "0Files add" << 0;
     }
 
     void dropsReportTheCountOfTheLastPath() {
@@ -180,6 +216,7 @@ class JukeboxWindowTest : public QObject, GuiFixture {
                                  "other/v.midi", "other/inner.mid/u.mid"}) {
             writeFile(working / name, "");
         }
+        writeFile(working / "set.qzl", "/m/a.mid\r\nnotes.txt\r\n/m/b.mid\r\n");
         start();
         jbox().show();
         QStringList absolute;
@@ -204,28 +241,130 @@ class JukeboxWindowTest : public QObject, GuiFixture {
         QVERIFY(jbox().isVisible());
     }
 
-    void queuePlaysThroughAndEndsEmpty() {
+    void queuePlaysThroughShowingWhereItIs() {
         start();
         TJBox& window = jbox();
         window.addFiles({songFile("first"), songFile("second")});
         window.show();
         QTest::mouseClick(window.PlayJuke, Qt::LeftButton);
-        // Loaded at once, played a second later.
+        // Loaded at once, played a second later; the status line says so meanwhile.
         QCOMPARE(app->Mainform().SongName->text(), QStringLiteral("first"));
         QVERIFY(!app->Mainform().player().isPlaying());
-        QVERIFY(window.Timer1.isActive());
-        QTRY_COMPARE_WITH_TIMEOUT(window.StatusBar1->currentMessage(),
-                                  QStringLiteral("Playing first.mid <first>"), 5000);
-        QVERIFY(!window.PlayJuke->isEnabled());
-        QVERIFY(window.ButtonSkip->isEnabled());
-        QTRY_COMPARE_WITH_TIMEOUT(window.StatusBar1->currentMessage(),
-                                  QStringLiteral("Playing second.mid <second>"), 10000);
-        QCOMPARE(window.queueCount(), 1u);
-        QVERIFY(!window.ButtonSkip->isEnabled());  // one entry left
-        QTRY_COMPARE_WITH_TIMEOUT(window.queueCount(), 0u, 10000);
-        QVERIFY(window.StatusBar1->currentMessage().isEmpty());
+        QVERIFY(window.host().startPending());
+        QCOMPARE(window.StatusBar1->currentMessage(), QStringLiteral("Next: first in 1 s"));
+        const QModelIndex head = window.model->index(0);
+        QVERIFY(head.data(QueueModel::PlayingRole).toBool());
+        QVERIFY(head.data(Qt::FontRole).value<QFont>().bold());
+        QVERIFY(!window.model->index(1).data(QueueModel::PlayingRole).toBool());
+        QCOMPARE(head.data(QueueModel::FileNameRole).toString(), QStringLiteral("first.mid"));
+        QCOMPARE(head.data(Qt::ToolTipRole).toString(),
+                 QString::fromStdString((working / "first.mid").string()));
+
+        // From here every text the line shows is noted, with whether the head is marked then: as
+        // the window is painted, once the event that changed them has been handled.
+        QStringList shownTexts;
+        QList<bool> headMarked;
+        bool noting = false;
+        QObject noter;  // the connections end with the test
+        connect(window.StatusBar1, &QStatusBar::messageChanged, &noter, [&] {
+            if (std::exchange(noting, true))
+                return;
+            QMetaObject::invokeMethod(
+                &noter,
+                [&] {
+                    noting = false;
+                    const QString text = window.StatusBar1->currentMessage();
+                    if (!shownTexts.isEmpty() && shownTexts.back() == text)
+                        return;
+                    shownTexts << text;
+                    headMarked << (window.queueCount() > 0 &&
+                                   window.model->index(0).data(QueueModel::PlayingRole).toBool());
+                },
+                Qt::QueuedConnection);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(window.queueCount() == 0 && !app->Mainform().player().isPlaying(),
+                                 20000);
+        // Between the songs the line never goes blank, and at the end it says so.
+        QCOMPARE(shownTexts, (QStringList{"Playing first.mid <first>", "Next: second in 1 s",
+                                          "Playing second.mid <second>", "End of queue"}));
+        QCOMPARE(headMarked, (QList<bool>{true, true, true, false}));
         QVERIFY(window.PlayJuke->isEnabled());
+        QVERIFY(!window.ButtonSkip->isEnabled());
         QCOMPARE(noteOns().size(), 4u);
+    }
+
+    void theEntryThatPlaysIsKeptInView() {
+        start();
+        TJBox& window = jbox();
+        window.addFiles(QStringList(300, songFile("tune")));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The user has gone down the list to an entry of their own.
+        window.ListBox1->setCurrentIndex(window.model->index(250));
+        const QRect shown = window.ListBox1->viewport()->rect();
+        QVERIFY(!shown.intersects(window.ListBox1->visualRect(window.model->index(0))));
+        window.PlayJuke->click();
+        QVERIFY(window.model->index(0).data(QueueModel::PlayingRole).toBool());
+        QVERIFY(shown.intersects(window.ListBox1->visualRect(window.model->index(0))));
+    }
+
+    void entriesShowTheirSongsTitlesOnceRead() {
+        start();
+        TJBox& window = jbox();
+        const QString titled = songFile("Evening Waltz");
+        const fs::path untitled = working / "plain name.kar";
+        writeFile(untitled, "not a MIDI file");
+        window.addFiles({titled, QString::fromStdString(untitled.string())});
+        window.show();
+        QTRY_COMPARE(window.model->index(0).data().toString(), QStringLiteral("Evening Waltz"));
+        QCOMPARE(window.model->index(0).data(QueueModel::FileNameRole).toString(),
+                 QStringLiteral("Evening Waltz.mid"));
+        QTRY_COMPARE(window.model->index(1).data().toString(), QStringLiteral("plain name"));
+        QVERIFY(!window.model->index(0).data(QueueModel::PlayingRole).toBool());
+    }
+
+    void spaceOrPlayInTheGapKeepTheQueueGoingAndStopEndsIt() {
+        start();
+        TJBox& window = jbox();
+        TMainform& main = app->Mainform();
+        window.addFiles({songFile("first"), songFile("second"), songFile("third")});
+        window.PlayJuke->click();
+        QVERIFY(window.host().startPending());
+        // In the wait Stop is offered, and Space (Play) does what Start does.
+        QVERIFY(main.ActionStop->isEnabled());
+        QVERIFY(main.ActionPlay->isEnabled());
+        QTest::keyClick(&main, Qt::Key_Space);
+        QVERIFY(window.host().startPending());
+        QVERIFY(!main.player().isPlaying());
+
+        // In the wait before the second song, Play; in the wait before the third, Stop. Each is
+        // pressed as the wait begins, however busy the machine.
+        bool playPressed = false;
+        bool stopPressed = false;
+        bool stopOffered = false;
+        QObject presser;  // the connection ends with the test
+        connect(&window, &TJBox::stateChanged, &presser, [&] {
+            if (!window.host().startPending())
+                return;
+            if (window.queueCount() == 2 && !std::exchange(playPressed, true)) {
+                main.ActionPlay->trigger();
+            } else if (window.queueCount() == 1 && !std::exchange(stopPressed, true)) {
+                stopOffered = main.ActionStop->isEnabled();
+                main.ActionStop->trigger();
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(
+            window.queueCount() == 1 && !window.host().startPending() && !main.player().isPlaying(),
+            20000);
+        // The first two played once each; the third did not start and stays queued.
+        QVERIFY(playPressed);
+        QVERIFY(stopOffered);
+        QCOMPARE(noteOns().size(), 4u);
+        QVERIFY(!main.ActionStop->isEnabled());
+        QCOMPARE(window.StatusBar1->currentMessage(), QString());
+        QVERIFY(!window.model->index(0).data(QueueModel::PlayingRole).toBool());
+        QVERIFY(entries().front().endsWith("third.mid"));
+        QVERIFY(window.PlayJuke->isEnabled());
     }
 
     void unreadableEntriesAreDroppedWithOneMessageEach() {
@@ -236,7 +375,7 @@ class JukeboxWindowTest : public QObject, GuiFixture {
         jbox().PlayJuke->click();
         QCOMPARE(messages.size(), 2);
         QCOMPARE(jbox().queueCount(), 0u);
-        QVERIFY(!jbox().Timer1.isActive());
+        QVERIFY(!jbox().host().startPending());
         jbox().PlayJuke->click();  // an empty queue: nothing, no message
         QCOMPARE(messages.size(), 2);
     }
@@ -279,8 +418,26 @@ class JukeboxWindowTest : public QObject, GuiFixture {
         QVERIFY(jbox().isVisible());
         QCOMPARE(entries().size(), 2);
         QVERIFY(entries().front().endsWith("A.mid"));
-        QVERIFY(jbox().Timer1.isActive());
+        QVERIFY(jbox().host().startPending());
         QTRY_VERIFY_WITH_TIMEOUT(app->Mainform().player().isPlaying(), 5000);
+    }
+
+    void commandLineTakesFilesOfAnyNameAndTellsOfAFolderWithoutSongs() {
+        writeFile(working / "a.kar", shortSong("a"));
+        writeFile(working / "b.midi", shortSong("b"));
+        fs::create_directories(working / "empty");
+        start({QString::fromStdString((working / "a.kar").string()),
+               QString::fromStdString((working / "b.midi").string())});
+        QCOMPARE(entries().size(), 2);
+        QVERIFY(jbox().host().startPending());
+        QVERIFY(messages.isEmpty());
+        app->open({QString::fromStdString((working / "empty").string())});
+        QCOMPARE(messages.size(), 0);  // the queue has songs: the folder only adds none
+        jbox().host().stopPressed();
+        jbox().jukebox().queue().replace({});
+        app->open({QString::fromStdString((working / "empty").string())});
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages.front().startsWith("No MIDI files in"));
     }
 };
 

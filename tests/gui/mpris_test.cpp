@@ -290,13 +290,13 @@ class MprisTest : public QObject, GuiFixture {
         app->JBox().PlayJuke->click();
         QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Playing"), 5000);
         invoke("Next");  // the next song waits a moment before it starts
-        QVERIFY(app->JBox().Timer1.isActive());
+        QVERIFY(app->JBox().host().startPending());
         QCOMPARE(status(), QStringLiteral("Playing"));
         invoke("Play");  // already playing: nothing changes
-        QVERIFY(app->JBox().Timer1.isActive());
+        QVERIFY(app->JBox().host().startPending());
         invoke("Pause");
         QCOMPARE(status(), QStringLiteral("Stopped"));
-        QVERIFY(!app->JBox().Timer1.isActive());
+        QVERIFY(!app->JBox().host().startPending());
         QVERIFY(!app->Mainform().player().isPlaying());
         QTRY_VERIFY(announced("PlaybackStatus", QStringLiteral("Stopped")));
     }

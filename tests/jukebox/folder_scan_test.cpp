@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -53,31 +55,41 @@ class Drop : public ::testing::Test {
     JukeboxQueue queue;
 };
 
-TEST_F(Drop, AFolderAddsItsMidFilesInAnyCase) {
+TEST_F(Drop, AFolderAddsItsMidAndMidiFilesInAnyCase) {
     root.file("album/x.mid");
     root.file("album/y.MID");
     root.file("album/z.txt");
     root.file("album/song.midi");
-    EXPECT_EQ(drop({"album"}), 2);
-    EXPECT_EQ(added(), (Texts{"album/x.mid", "album/y.MID"}));
+    root.file("album/karaoke.kar");
+    root.file("album/w.MiDi");
+    root.file("album/v.midi2");
+    EXPECT_EQ(drop({"album"}), 4);
+    EXPECT_EQ(added(), (Texts{"album/song.midi", "album/w.MiDi", "album/x.mid", "album/y.MID"}));
     queue.replace({});
-    EXPECT_EQ(drop({"album/."}), 2);  // "." is the folder itself, not a hidden one
-    EXPECT_EQ(added(), (Texts{"album/./x.mid", "album/./y.MID"}));
+    EXPECT_EQ(drop({"album/."}), 4);  // "." is the folder itself, not a hidden one
+    EXPECT_EQ(added().front(), "album/./song.midi");
 }
 
 TEST_F(Drop, TheCountIsThatOfTheLastPath) {
     for (const char* name : {"a.mid", "b.mid", "c.mid", "notes.txt", "song.midi"}) root.file(name);
     for (const char* name : {"five/1.mid", "five/2.mid", "five/3.mid", "five/4.mid", "five/5.mid"})
         root.file(name);
+    root.folder("empty");
 
     EXPECT_EQ(drop({"a.mid", "b.mid", "c.mid"}), 1);
     EXPECT_EQ(added(), (Texts{"a.mid", "b.mid", "c.mid"}));
     queue.replace({});
-    EXPECT_EQ(drop({"five", "notes.txt"}), 0);
+    EXPECT_EQ(drop({"five", "empty"}), 0);
     EXPECT_EQ(queue.count(), 5u);
     queue.replace({});
-    EXPECT_EQ(drop({"song.midi"}), 0);
+    // A file dropped by itself is taken whatever its name says.
+    EXPECT_EQ(drop({"five", "notes.txt"}), 1);
+    EXPECT_EQ(queue.count(), 6u);
+    queue.replace({});
+    EXPECT_EQ(drop({"song.midi"}), 1);
     EXPECT_EQ(drop({"gone.mid"}), 0);
+    EXPECT_EQ(queue.count(), 1u);
+    queue.replace({});
     EXPECT_EQ(drop({}), 0);
     EXPECT_TRUE(queue.empty());
 }
@@ -118,7 +130,27 @@ TEST_F(Drop, LinksToFilesCountButLinksToFoldersAreNeverFollowed) {
     std::filesystem::create_symlink("nowhere.mid", root.path() + "f/dangling.mid");
     EXPECT_EQ(drop({"f"}), 2);
     EXPECT_EQ(added(), (Texts{"f/link.mid", "f/real.mid"}));
-    EXPECT_EQ(drop({"f/loop.mid"}), 0);
+    // A link dropped by itself leads to its folder; inside, links to folders are still not
+    // followed, so the scan cannot go round.
+    queue.replace({});
+    EXPECT_EQ(drop({"f/loop.mid"}), 2);
+    EXPECT_EQ(added(), (Texts{"f/loop.mid/link.mid", "f/loop.mid/real.mid"}));
+}
+
+TEST_F(Drop, AListFileAddsItsEntriesAndWhatCannotBeAddedIsToldWhileTheDropGoesOn) {
+    root.file("evening.qzl", "/m/a.mid\r\nreadme.txt\r\n/m/b.MID\r\n");
+    root.file("late.mid");
+    ASSERT_EQ(::mkfifo((root.path() + "pipe.mid").c_str(), 0600), 0);
+    std::vector<std::string> problems;
+    const int count = addDroppedPaths(
+        {root.path() + "evening.qzl", root.path() + "pipe.mid", root.path() + "late.mid"}, queue,
+        [&](const std::string& message) { problems.push_back(message); });
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(queue.texts(), (Texts{"/m/a.mid", "/m/b.MID", root.path() + "late.mid"}));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("pipe.mid"), std::string::npos) << problems[0];
+    queue.replace({});
+    EXPECT_EQ(drop({"evening.qzl"}), 2);
 }
 
 TEST_F(Drop, DeepNestingEnds) {

@@ -37,6 +37,7 @@ class RecordingHost : public JukeboxHost {
     std::string songPath() const override { return loaded; }
     std::string songTitle() const override { return title; }
     void armStartTimer() override { calls.push_back("arm"); }
+    void cancelStartTimer() override { calls.push_back("cancel"); }
 
     Texts takeCalls() { return std::exchange(calls, {}); }
 
@@ -86,17 +87,22 @@ TEST_F(JukeboxTest, UnreadableEntriesGoEachWithItsOwnMessage) {
     EXPECT_TRUE(jukebox.queue().empty());
 }
 
-TEST_F(JukeboxTest, EachSongEndStartsTheNextAndTheLastLeavesAnEmptyQueueAndStatus) {
+TEST_F(JukeboxTest, EachSongEndStartsTheNextAndTheStatusLineNeverGoesBlank) {
     jukebox.queue().replace({"/m/waltz.mid", "/m/march.mid"});
     jukebox.StartHead();
+    EXPECT_EQ(jukebox.statusText(), "Next: Waltz in 1 s");
     jukebox.Timer1Timer();
     EXPECT_EQ(jukebox.statusText(), "Playing waltz.mid <Waltz>");
+    EXPECT_TRUE(jukebox.headPlays());
     host.takeCalls();
 
     host.playing = false;  // the player reports the end only once it is on the window thread
     jukebox.SongEnded();
     EXPECT_EQ(host.takeCalls(), (Texts{"load /m/march.mid", "arm"}));
     EXPECT_EQ(jukebox.queue().texts(), (Texts{"/m/march.mid"}));
+    host.title = "";  // an untitled song is told by its file name
+    EXPECT_EQ(jukebox.statusText(), "Next: march.mid in 1 s");
+    EXPECT_TRUE(jukebox.headPlays());
     jukebox.Timer1Timer();
     EXPECT_EQ(host.takeCalls(), (Texts{"play /m/march.mid"}));
 
@@ -104,10 +110,48 @@ TEST_F(JukeboxTest, EachSongEndStartsTheNextAndTheLastLeavesAnEmptyQueueAndStatu
     jukebox.SongEnded();
     EXPECT_EQ(host.takeCalls(), Texts{});
     EXPECT_TRUE(jukebox.queue().empty());
-    EXPECT_EQ(jukebox.statusText(), "");
+    EXPECT_FALSE(jukebox.headPlays());
+    EXPECT_EQ(jukebox.statusText(), "End of queue");
     EXPECT_TRUE(jukebox.enabledActions().start);
 
     jukebox.SongEnded();  // a song the main window played to its end leaves an empty queue alone
+    EXPECT_EQ(host.takeCalls(), Texts{});
+    jukebox.ActionPlayJukeExecute();  // a new Start forgets the end
+    EXPECT_EQ(jukebox.statusText(), "");
+}
+
+TEST_F(JukeboxTest, TheBoxsPlayInTheWaitStartsTheQueueAndItsStopEndsTheWait) {
+    jukebox.queue().replace({"a.mid", "b.mid"});
+    EXPECT_FALSE(jukebox.playPressed());  // nothing waits: the Play is the player's
+    jukebox.StartHead();
+    host.takeCalls();
+    ASSERT_TRUE(jukebox.waiting());
+
+    // Play in the second before the song: what Start does, so the song still plays once.
+    EXPECT_TRUE(jukebox.playPressed());
+    EXPECT_EQ(host.takeCalls(), (Texts{"load a.mid", "arm"}));
+    EXPECT_TRUE(jukebox.waiting());
+
+    // Stop in that second: the song does not start, and the queue stays as it was.
+    jukebox.stopPressed();
+    EXPECT_EQ(host.takeCalls(), (Texts{"cancel", "stop"}));
+    EXPECT_FALSE(jukebox.waiting());
+    EXPECT_FALSE(jukebox.headPlays());
+    EXPECT_EQ(jukebox.statusText(), "");
+    jukebox.Timer1Timer();  // a tick already on its way
+    EXPECT_EQ(host.takeCalls(), Texts{});
+    EXPECT_EQ(jukebox.queue().count(), 2u);
+    EXPECT_FALSE(jukebox.playPressed());
+}
+
+TEST_F(JukeboxTest, TheTimerLeavesAnotherSongLoadedMeanwhileAlone) {
+    jukebox.queue().replace({"a.mid"});
+    jukebox.StartHead();
+    host.loaded = "other.mid";  // the main window's Load, within the second
+    EXPECT_FALSE(jukebox.waiting());
+    EXPECT_FALSE(jukebox.headPlays());
+    host.takeCalls();
+    jukebox.Timer1Timer();
     EXPECT_EQ(host.takeCalls(), Texts{});
 }
 

@@ -1,0 +1,34 @@
+#pragma once
+
+// The names of the files the jukebox meets: their extensions, compared without regard to the
+// letter case of ASCII letters, as the file names of MIDI collections come in any case.
+
+#include <string_view>
+
+namespace qz {
+
+/// The byte with an ASCII lower-case letter made upper case; any other byte as it is.
+char upperAscii(char c);
+
+/// Compares texts with ASCII letters as upper case: negative, 0 or positive.
+int compareFolded(std::string_view a, std::string_view b);
+
+/// The extension of a path or name: the text from its last "." to the end, or empty when a "/"
+/// follows that dot or there is none.
+std::string_view extensionOf(std::string_view path);
+
+/// Whether the path's extension in upper case (ASCII letters only) is `upper`.
+bool extensionIs(std::string_view path, std::string_view upper);
+
+/// Whether the extension is ".mid" in any letter case (".midi" and ".mid " are not): the entries a
+/// list file keeps.
+bool hasMidiExtension(std::string_view path);
+
+/// Whether a folder scan takes the name: its extension is ".mid" or ".midi" in any letter case (the
+/// old platform's "*.mid" matched both).
+bool matchesFolderScan(std::string_view name);
+
+/// Whether the path names a list file: its extension is ".qzl" or ".TO2" in any letter case.
+bool isListFilePath(std::string_view path);
+
+}  // namespace qz
