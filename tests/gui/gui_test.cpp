@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSlider>
@@ -872,6 +873,43 @@ class GuiTest : public QObject, GuiFixture {
         for (const int key : played)
             QVERIFY2(std::find(comb.begin(), comb.end(), key) != comb.end(),
                      qPrintable(QString::number(key)));
+    }
+
+    void theUsersProfilesAreOfferedAndADamagedOneIsToldOnce() {
+        const QByteArray saved = qgetenv("XDG_DATA_HOME");
+        const auto restore = qScopeGuard([&saved] {
+            if (saved.isNull()) {
+                qunsetenv("XDG_DATA_HOME");
+            } else {
+                qputenv("XDG_DATA_HOME", saved);
+            }
+        });
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(root.string()));
+        const fs::path boxes = root / "qazmir" / "boxes";
+        fs::create_directories(boxes);
+        writeFile(boxes / "eight.box",
+                  std::string("title = Eight in C\nkeys = C4 D4 E4 F4 G4 A4 B4 C5\nwidth = 30\n"
+                              "edge = 5\npitch = 2.5\nhole = 2\ngap = 6\nfeed = 5.5\n"));
+        writeFile(boxes / "worn.box", std::string("keys = C4 D4\nwidth = 30\nhole = x\n"));
+        start();
+        TOption& option = app->Option();
+        const int eight = option.MechanismChoice->findData(QStringLiteral("eight"));
+        QVERIFY(eight > 0);
+        QCOMPARE(option.MechanismChoice->itemText(eight), QStringLiteral("Eight in C"));
+        QVERIFY(option.MechanismChoice->findData(QStringLiteral("worn")) < 0);
+        // Told where the list is seen, once.
+        QVERIFY(messages.isEmpty());
+        for (int showing = 0; showing < 2; ++showing) {
+            option.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&option));
+            option.close();
+        }
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.front().contains("worn.box:3:"), qPrintable(messages.front()));
+        option.MechanismChoice->setCurrentIndex(eight);
+        const std::optional<PaperStripBox> box = option.playOptions().paperStrip;
+        QVERIFY(box);
+        QCOMPARE(box->mechanism.lines(), 8);
     }
 
     void aMechanismThatIsGoneIsToldAndKept() {
