@@ -28,6 +28,7 @@ const char* const kSizeNames[] = {"Micro", "Tiny", "Little", "Not Little", "Larg
 constexpr int kSizeCount = 6;
 constexpr const char* kSettingsName = "qzopt.prf";
 constexpr const char* kCylinder = "Cylinder";
+constexpr int kWidestChoice = 360;
 
 QFont pixelFont(const QFont& base, int pixels) {
     QFont font = base;
@@ -99,6 +100,7 @@ void TOption::createControls() {
     MechanismLabel = new QLabel(QStringLiteral("Mechanism"), this);
     MechanismChoice = new QComboBox(this);
     MechanismChoice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    MechanismChoice->setMaximumWidth(kWidestChoice);
     MechanismChoice->addItem(QString::fromLatin1(kCylinder), QString::fromLatin1(kCylinder));
     MechanismLabel->setBuddy(MechanismChoice);
     connect(MechanismChoice, &QComboBox::currentIndexChanged, this,
@@ -177,8 +179,9 @@ void TOption::setMechanisms(const MechanismList& list, const std::string& chosen
     }
     const int at = MechanismChoice->findData(QString::fromStdString(chosen));
     MechanismChoice->setCurrentIndex(std::max(at, 0));
-    // As wide as its longest name; said outright, for the layout keeps what it measured before.
-    MechanismChoice->setMinimumWidth(MechanismChoice->sizeHint().width());
+    // As wide as its longest name, said outright, for the layout keeps what it measured before;
+    // but a profile's long title is shortened rather than widen the dialog off the screen.
+    MechanismChoice->setMinimumWidth(std::min(MechanismChoice->sizeHint().width(), kWidestChoice));
     fixSize();
 }
 
