@@ -77,9 +77,9 @@ QString stripReport(const PaperStrip& strip) {
     const StripFit& fit = strip.fit;
     const FitCounts counts = fit.counts();
     QStringList lines;
-    lines << QStringLiteral("The strip for the %1 (%2).")
-                 .arg(QString::fromStdString(fit.mechanism.title),
-                      QString::fromStdString(fit.mechanism.name));
+    lines << QStringLiteral("Box %1: %2.")
+                 .arg(QString::fromStdString(fit.mechanism.name),
+                      QString::fromStdString(fit.mechanism.title));
     lines << transposition(fit.transpose);
     lines << QStringLiteral(
                  "Of %1, %2 punched: %3 on the comb as they are, %4 folded by octaves "
