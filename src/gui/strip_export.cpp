@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLocale>
-#include <QPointer>
 
 #include <cmath>
 #include <stdexcept>
