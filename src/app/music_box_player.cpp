@@ -51,6 +51,17 @@ ByteSink MusicBoxPlayer::exportMusicBox(const ArrangementOptions& options, bool 
                              withTempo ? ExportTempo::BaseTempo : ExportTempo::None);
 }
 
+PaperStrip MusicBoxPlayer::makePaperStrip(const ArrangementOptions& options,
+                                          const PaperStripBox& box) {
+    // Arranging refills the play list, which must not change under the sequencer.
+    if (isPlaying())
+        throw std::runtime_error(
+            "The strip cannot be made while the music box plays. Stop it first.");
+    sequencer_.setOnSongEnd(nullptr);
+    PlayList().releaseOwnedEvents();
+    return qz::makePaperStrip(*song_, PlayList(), roles_, options, box);
+}
+
 bool MusicBoxPlayer::isPlaying() const {
     return stage_ != Stage::Idle || awaitingSongEnd_ || sequencer_.IsPlaying();
 }

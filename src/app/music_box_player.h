@@ -88,6 +88,10 @@ class MusicBoxPlayer {
     /// tempo, so that it plays at the music box's speed anywhere. Raises `std::runtime_error`
     /// while playing.
     ByteSink exportMusicBox(const ArrangementOptions& options, bool withTempo);
+    /// The song's strip for `box`: arranges the song into the play list as Play would and fits it
+    /// to the comb. Raises `std::runtime_error` while playing, `StripError` for a song that
+    /// cannot be laid out.
+    PaperStrip makePaperStrip(const ArrangementOptions& options, const PaperStripBox& box);
 
     /// Whether the box counts as playing for the actions: from Play until its flow has started the
     /// song, while the sequencer plays, and while the end of a single pass is on its way to the

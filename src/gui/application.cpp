@@ -14,10 +14,12 @@
 #include "gui/main_window.h"
 #include "gui/messages.h"
 #include "gui/option_dialog.h"
+#include "gui/program_keys.h"
 #include "gui/sounds.h"
 #include "gui/spring_window.h"
 #include "jukebox/given_paths.h"
 #include "playback/synth_output.h"
+#include "strip/mechanism.h"
 
 // The pictures and sounds live in the static window library, whose resources are only registered
 // when asked for by name.
@@ -52,6 +54,10 @@ Application::Application(StartupOptions options) : settings_(std::move(options.s
             [main = mainform_.get()] { main->player().setOutputOpening(false); });
     midiDevice_->openRememberedDevice();
     option_ = std::make_unique<TOption>(settings_);
+    option_->setMechanisms(listMechanisms(userBoxFolder()), box_->mechanism());
+    connect(option_.get(), &TOption::mechanismChosen, box_.get(),
+            [box = box_.get()](const QString& name) { box->setMechanism(name.toStdString()); });
+    tellMissingMechanism();
     midiDevice_->setOption(option_.get());
     logWindow_ = std::make_unique<TLogWindow>(eventLog_);
     spring_ = std::make_unique<TSpring>(mainform_->player().Spring());
@@ -61,6 +67,26 @@ Application::Application(StartupOptions options) : settings_(std::move(options.s
         [option = option_.get()] { return option->playOptions(); });
     mainform_->setPeers(
         {midiDevice_.get(), option_.get(), logWindow_.get(), version_.get(), jbox_.get()});
+    shareKeysOfTheBox();
+}
+
+void Application::tellMissingMechanism() {
+    const QString kept = QString::fromStdString(box_->mechanism());
+    if (kept.isEmpty() || kept == option_->chosenMechanismName())
+        return;
+    // The name stays in "box.prf" until the user chooses another: the profile may come back.
+    showMessage(mainform_.get(),
+                QStringLiteral("The music box's mechanism \"%1\" is not there (qazmir-cli boxes "
+                               "lists those there are): the cylinder plays instead")
+                    .arg(kept));
+}
+
+void Application::shareKeysOfTheBox() {
+    const QList<QAction*> keys = mainform_->programKeys();
+    shareProgramKeys(*jbox_, keys, SpaceKey::Plays);
+    shareProgramKeys(*midiDevice_, keys, SpaceKey::Plays);
+    shareProgramKeys(*logWindow_, keys, SpaceKey::Plays);
+    shareProgramKeys(*option_, keys, SpaceKey::TogglesButtons);
 }
 
 Application::~Application() {

@@ -107,6 +107,10 @@ class Application final : public QObject {
 
   private:
     void quit();
+    /// The music box's keys (Space, Ctrl+O, W, Ctrl+Q) work from every window.
+    void shareKeysOfTheBox();
+    /// Tells when the mechanism "box.prf" names cannot be found.
+    void tellMissingMechanism();
 
     SettingsPlace settings_;
     std::unique_ptr<PlaybackEngine> engine_;

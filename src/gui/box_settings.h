@@ -35,6 +35,8 @@ class BoxSettings final : public QObject {
     void setVolume(int percent);
     /// The mechanism's name as the file gives it; "Cylinder" when it gives none.
     const std::string& mechanism() const { return mechanism_; }
+    /// Keeps the name of the mechanism the user chose, for the next start.
+    void setMechanism(std::string name) { mechanism_ = std::move(name); }
 
     /// A menu entry "Volume" with a slider that sets the volume and follows every change of it.
     QWidgetAction* makeVolumeAction(QWidget* parent);

@@ -1,6 +1,7 @@
 #include "gui/device_window.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -32,7 +33,6 @@ TMidiDevice::TMidiDevice(MidiDevice& device, const SettingsPlace& settings, QWid
     Panel1 = new QFrame(this);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setLineWidth(3);
-    Panel1->setGeometry(0, 0, 443, 233);
     DevSummListBox1 = new QListWidget(Panel1);
     auto* layout = new QVBoxLayout(Panel1);
     layout->setContentsMargins(3, 3, 3, 3);
@@ -41,7 +41,6 @@ TMidiDevice::TMidiDevice(MidiDevice& device, const SettingsPlace& settings, QWid
     MIDIOpen = new QAction(QStringLiteral("Open Device"), this);
     connect(MIDIOpen, &QAction::triggered, this, &TMidiDevice::MIDIOpenExecute);
     OpenButton1 = new QPushButton(QStringLiteral("Open Device"), this);
-    OpenButton1->setGeometry(32, 240, 75, 25);
     connect(OpenButton1, &QPushButton::clicked, MIDIOpen, &QAction::trigger);
     connect(MIDIOpen, &QAction::enabledChanged, OpenButton1, &QPushButton::setEnabled);
     connect(DevSummListBox1, &QListWidget::itemDoubleClicked, this,
@@ -49,17 +48,36 @@ TMidiDevice::TMidiDevice(MidiDevice& device, const SettingsPlace& settings, QWid
     connect(DevSummListBox1, &QListWidget::currentRowChanged, this, &TMidiDevice::MIDIOpenUpdate);
 
     ErrorTestButton1 = new QPushButton(QStringLiteral("Error Test"), this);
-    ErrorTestButton1->setGeometry(128, 240, 75, 25);
     ErrorTestButton1->hide();
     connect(ErrorTestButton1, &QPushButton::clicked, this, &TMidiDevice::ErrorTestButton1Click);
 
     CloseButton = new QPushButton(QStringLiteral("Close"), this);
-    CloseButton->setGeometry(352, 240, 75, 25);
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::close);
+    arrangeControls();
     MIDIOpenUpdate();
     settingsFile_ = new WindowSettings(
         *this, settings, kSettingsName, kIllegalDeviceVersionMessage, RestoredGeometry::Place,
         [this] { return std::vector{std::to_string(device_.DeviceId())}; });
+}
+
+void TMidiDevice::arrangeControls() {
+    // The designed arrangement: the list fills the window above a row of buttons, Open Device and
+    // Error Test on the left, Close on the right, each at least its designed 75 x 25 and as wide
+    // as its text needs.
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(32, 0, 16, 0);
+    buttons->setSpacing(21);
+    for (QPushButton* button : {OpenButton1, ErrorTestButton1, CloseButton})
+        button->setMinimumSize(75, 25);
+    buttons->addWidget(OpenButton1);
+    buttons->addWidget(ErrorTestButton1);
+    buttons->addStretch(1);
+    buttons->addWidget(CloseButton);
+    auto* all = new QVBoxLayout(this);
+    all->setContentsMargins(0, 0, 0, 3);
+    all->setSpacing(7);
+    all->addWidget(Panel1, 1);
+    all->addLayout(buttons);
 }
 
 TMidiDevice::~TMidiDevice() {

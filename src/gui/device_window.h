@@ -71,6 +71,7 @@ class TMidiDevice final : public QDialog {
     void showEvent(QShowEvent* event) override;
 
   private:
+    void arrangeControls();
     void rememberedDeviceOpenEnded(const DeviceResult& opened);
     void MIDIOpenUpdate();
 

@@ -1,5 +1,6 @@
 #include "gui/log_window.h"
 
+#include <QAction>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -19,6 +20,11 @@ TLogWindow::TLogWindow(EventLog& log, QWidget* parent) : QWidget(parent, Qt::Win
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Memo1);
+    // Escape closes it, as it closes a dialog; the lines stay for the next showing.
+    auto* closeKey = new QAction(QStringLiteral("Close"), this);
+    closeKey->setShortcut(Qt::Key_Escape);
+    connect(closeKey, &QAction::triggered, this, &QWidget::close);
+    addAction(closeKey);
     // A line found while reading shows the window, as soon as reading is done.
     log_.setShowLog([this] { scheduleRefresh(); });
 }

@@ -25,6 +25,7 @@
 #include "gui/music_box_export.h"
 #include "gui/option_dialog.h"
 #include "gui/sounds.h"
+#include "gui/strip_export.h"
 #include "gui/svg_picture.h"
 #include "gui/window_settings.h"
 #include "song/read_error.h"
@@ -38,7 +39,8 @@ constexpr const char* kNoOutputMessage =
     "No MIDI output is open, so the music box cannot play. Choose an output in the MIDI Device "
     "window.";
 const QColor kSongLabelColour(255, 255, 204);
-constexpr int kSongNameWidest = 2 * TMainform::kSongNameCentre;
+// The brass plate the name stands on spans x 13 to 233; the name keeps clear of its rim.
+constexpr int kSongNameWidest = 2 * (TMainform::kSongNameCentre - 13) - 8;
 
 }  // namespace
 
@@ -99,6 +101,7 @@ void TMainform::createActions() {
     connect(Load, &QAction::triggered, this, &TMainform::ReadClick);
     // The button's tooltip says what it does: it winds the spring.
     Rewind = new QAction(QStringLiteral("Wind"), this);
+    Rewind->setShortcut(Qt::Key_W);
     connect(Rewind, &QAction::triggered, this, &TMainform::WindClick);
     ActionPlay = new QAction(QStringLiteral("Play"), this);
     connect(ActionPlay, &QAction::triggered, this, [this] { PlayClick(false); });
@@ -116,7 +119,20 @@ void TMainform::createActions() {
             ActionStop->trigger();
         }
     });
-    addActions({Load, End, PlayOrStop});
+    addActions({Load, End, PlayOrStop, Rewind});
+    // The keyboard's menu key opens the menu on the box, not in a corner of the screen.
+    MenuKey = new QAction(QStringLiteral("Menu"), this);
+    MenuKey->setShortcuts({QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)});
+    connect(MenuKey, &QAction::triggered, this, &TMainform::popUpMenuOnTheBox);
+    addAction(MenuKey);
+}
+
+QList<QAction*> TMainform::programKeys() const {
+    return {Load, PlayOrStop, Rewind, End};
+}
+
+void TMainform::popUpMenuOnTheBox() {
+    PopupMenu1->popup(mapToGlobal(QPoint(kSongNameCentre, kSongNameTop)));
 }
 
 void TMainform::createButtons() {
@@ -157,6 +173,9 @@ void TMainform::createMenu() {
         askAndExportMusicBox(*this, *player_,
                              [this] { return peers_.option->playOptions().arrangement; });
     });
+    ExportStrip1 = PopupMenu1->addAction(QStringLiteral("Export Strip..."), this, [this] {
+        askAndExportStrip(*this, *player_, *peers_.option);
+    });
 }
 
 void TMainform::updateActions() {
@@ -166,6 +185,7 @@ void TMainform::updateActions() {
     ActionStop->setEnabled(peers_.jukebox != nullptr ? peers_.jukebox->host().canStop() : playing);
     // Exporting arranges the song afresh, which must not happen under a playing list.
     ExportMusicBox1->setEnabled(player_->SongLoaded() && !playing);
+    ExportStrip1->setEnabled(player_->SongLoaded() && !playing);
     if (peers_.jukebox != nullptr)
         peers_.jukebox->updateActions();
     emit stateChanged();
@@ -231,6 +251,10 @@ void TMainform::mouseReleaseEvent(QMouseEvent*) {
 }
 
 void TMainform::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        popUpMenuOnTheBox();
+        return;
+    }
     PopupMenu1->popup(event->globalPos());
 }
 

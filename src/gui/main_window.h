@@ -81,6 +81,8 @@ class TMainform final : public QWidget {
     MusicBoxPlayer& player() { return *player_; }
     /// Re-evaluates what each action allows; run on every change of state.
     void updateActions();
+    /// The actions whose keys work from every window: Load, Play or Stop, Wind, End.
+    QList<QAction*> programKeys() const;
 
     QAction* Load = nullptr;
     QAction* Rewind = nullptr;
@@ -88,6 +90,7 @@ class TMainform final : public QWidget {
     QAction* ActionStop = nullptr;
     QAction* End = nullptr;
     QAction* PlayOrStop = nullptr;
+    QAction* MenuKey = nullptr;
     ImageButton* Openmidibutton = nullptr;
     ImageButton* PlayButton = nullptr;
     ImageButton* RwindButton = nullptr;
@@ -102,6 +105,7 @@ class TMainform final : public QWidget {
     QAction* JukeBox1 = nullptr;
     QAction* Log1 = nullptr;
     QAction* ExportMusicBox1 = nullptr;
+    QAction* ExportStrip1 = nullptr;
     QTimer Timer1;
 
   signals:
@@ -137,6 +141,7 @@ class TMainform final : public QWidget {
     void createActions();
     void createButtons();
     void createMenu();
+    void popUpMenuOnTheBox();
     void FormShow();
     void ReadClick();
     void WindClick();

@@ -18,9 +18,8 @@ namespace {
 /// window manager takes the place instead of putting the box where it puts new windows.
 class CentredMessageBox final : public QMessageBox {
   public:
-    CentredMessageBox(const QString& text, QWidget* anchor)
-        : QMessageBox(QMessageBox::Critical, QStringLiteral("Qazmir"), text, QMessageBox::Ok,
-                      anchor) {}
+    CentredMessageBox(QMessageBox::Icon icon, const QString& text, QWidget* anchor)
+        : QMessageBox(icon, QStringLiteral("Qazmir"), text, QMessageBox::Ok, anchor) {}
 
   protected:
     void showEvent(QShowEvent* event) override {
@@ -41,6 +40,7 @@ struct PendingMessage {
     QPointer<QWidget> parent;
     QString text;
     std::function<void()> closed;
+    QMessageBox::Icon icon = QMessageBox::Critical;
 };
 
 /// The boxes waiting to be shown, one at a time, and the test hook: the only process-wide state of
@@ -97,7 +97,7 @@ void showNext() {
     PendingMessage message = std::move(q.pending.front());
     q.pending.pop_front();
     q.showing = true;
-    auto* box = new CentredMessageBox(message.text, anchorFor(message.parent));
+    auto* box = new CentredMessageBox(message.icon, message.text, anchorFor(message.parent));
     box->setAttribute(Qt::WA_DeleteOnClose);
     // Modal like any error box, but shown without a nested event loop.
     box->setWindowModality(box->parentWidget() != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
@@ -123,17 +123,29 @@ QString withFullStop(const QString& text) {
     return text.endsWith('.') ? text : text + '.';
 }
 
-void showMessage(QWidget* parent, const QString& text, std::function<void()> closed) {
+namespace {
+
+void queueMessage(PendingMessage message) {
     MessageQueue& q = queue();
     if (q.recorder) {
-        q.recorder(withFullStop(text));
-        if (closed)
-            closed();
+        q.recorder(message.text);
+        if (message.closed)
+            message.closed();
         return;
     }
-    q.pending.push_back({parent, withFullStop(text), std::move(closed)});
+    q.pending.push_back(std::move(message));
     if (!q.showing)
         scheduleNext();
+}
+
+}  // namespace
+
+void showMessage(QWidget* parent, const QString& text, std::function<void()> closed) {
+    queueMessage({parent, withFullStop(text), std::move(closed)});
+}
+
+void showReport(QWidget* parent, const QString& text) {
+    queueMessage({parent, withFullStop(text), {}, QMessageBox::Information});
 }
 
 void whenNoMessageShows(std::function<void()> task) {

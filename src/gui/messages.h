@@ -22,6 +22,10 @@ namespace qz::gui {
 /// `parent`'s is hidden. Boxes come one at a time, each after the one before has been closed.
 void showMessage(QWidget* parent, const QString& text, std::function<void()> closed = {});
 
+/// Shows what a finished task did, as `showMessage` shows an error but with an information icon:
+/// in its turn, centred on `parent`'s window.
+void showReport(QWidget* parent, const QString& text);
+
 /// Runs `task` once no message box shows and none waits: at once when none does. For a window that
 /// turns modal, which would leave a box shown before it unanswerable behind it.
 void whenNoMessageShows(std::function<void()> task);

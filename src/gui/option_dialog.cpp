@@ -2,16 +2,22 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSlider>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
 #include "app/settings_file.h"
+#include "gui/messages.h"
 #include "gui/window_settings.h"
 
 namespace qz::gui {
@@ -21,6 +27,8 @@ namespace {
 const char* const kSizeNames[] = {"Micro", "Tiny", "Little", "Not Little", "Large", "Monster"};
 constexpr int kSizeCount = 6;
 constexpr const char* kSettingsName = "qzopt.prf";
+constexpr const char* kCylinder = "Cylinder";
+constexpr int kWidestChoice = 360;
 
 QFont pixelFont(const QFont& base, int pixels) {
     QFont font = base;
@@ -35,8 +43,8 @@ TOption::TOption(const SettingsPlace& settings, QWidget* parent)
                           Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint) {
     setWindowTitle(QStringLiteral("Option"));
     setFont(pixelFont(font(), 12));
-    setFixedSize(262, 148);
     createControls();
+    fixSize();
     // The edges are read, but the platform places the dialog when it is first shown.
     settingsFile_ = new WindowSettings(*this, settings, kSettingsName, kIllegalVersionMessage,
                                        RestoredGeometry::None, [this] { return settingsValues(); });
@@ -51,11 +59,13 @@ TOption::TOption(const SettingsPlace& settings, QWidget* parent)
 
 void TOption::createControls() {
     SizeGroup = new QGroupBox(QStringLiteral("Size"), this);
-    SizeGroup->setGeometry(8, 8, 89, 105);
+    auto* sizeItems = new QVBoxLayout(SizeGroup);
+    sizeItems->setContentsMargins(8, 2, 8, 4);
+    sizeItems->setSpacing(0);
     Size = new QButtonGroup(this);
     for (int i = 0; i < kSizeCount; ++i) {
         auto* item = new QRadioButton(QString::fromLatin1(kSizeNames[i]), SizeGroup);
-        item->setGeometry(8, 15 + i * 14, 78, 14);
+        sizeItems->addWidget(item);
         Size->addButton(item, i);
     }
     Size->button(kLittle)->setChecked(true);
@@ -67,19 +77,13 @@ void TOption::createControls() {
     });
 
     ReduceTrack = new QCheckBox(QStringLiteral("Reduce Track"), this);
-    ReduceTrack->setGeometry(112, 16, 97, 17);
     PlutoniumBattery = new QCheckBox(QStringLiteral("Plutonium Battery"), this);
-    PlutoniumBattery->setGeometry(112, 32, 137, 17);
     connect(PlutoniumBattery, &QCheckBox::toggled, this, &TOption::PlutoniumBatteryClick);
 
     Label1 = new QLabel(QStringLiteral("Spring"), this);
     Label1->setFont(pixelFont(font(), 16));
-    Label1->move(152, 48);
     Label2 = new QLabel(QStringLiteral("Poor"), this);
-    Label2->move(104, 56);
     Label3 = new QLabel(QStringLiteral("Long Life"), this);
-    Label3->move(208, 56);
-    for (QLabel* label : {Label1, Label2, Label3}) label->adjustSize();
 
     TrackBar1 = new QSlider(Qt::Horizontal, this);
     TrackBar1->setRange(0, 4);
@@ -87,28 +91,119 @@ void TOption::createControls() {
     TrackBar1->setTickPosition(QSlider::TicksBothSides);
     TrackBar1->setTickInterval(1);
     TrackBar1->setPageStep(1);
-    TrackBar1->setGeometry(104, 72, 150, 25);
+    TrackBar1->setMinimumWidth(150);
     TrackBar1->setAccessibleName(QStringLiteral("Spring"));
 
     Activewhilefirstchorus = new QCheckBox(QStringLiteral("Vigor while first chorus"), this);
-    Activewhilefirstchorus->setGeometry(112, 96, 145, 17);
     Activewhilefirstchorus->setChecked(true);
 
+    MechanismLabel = new QLabel(QStringLiteral("Mechanism"), this);
+    MechanismChoice = new QComboBox(this);
+    MechanismChoice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    MechanismChoice->setMaximumWidth(kWidestChoice);
+    MechanismChoice->addItem(QString::fromLatin1(kCylinder), QString::fromLatin1(kCylinder));
+    MechanismLabel->setBuddy(MechanismChoice);
+    connect(MechanismChoice, &QComboBox::currentIndexChanged, this,
+            [this] { emit mechanismChosen(chosenMechanismName()); });
+
     ButtonClose = new QPushButton(QStringLiteral("Ok"), this);
-    ButtonClose->setGeometry(184, 120, 75, 25);
+    ButtonClose->setMinimumSize(75, 25);
     ButtonClose->setDefault(true);
     connect(ButtonClose, &QPushButton::clicked, this, &QDialog::accept);
 
     // Kept out of sight: the folding limits follow the size, and the error sound is for testing.
     LowLimit = new QLineEdit(QStringLiteral("88"), this);
-    LowLimit->setGeometry(16, 112, 33, 20);
     LowLimit->hide();
     HighLimit = new QLineEdit(QStringLiteral("127"), this);
-    HighLimit->setGeometry(56, 112, 33, 20);
     HighLimit->hide();
     MidiErrorSound = new QCheckBox(QStringLiteral("MIDI Error Sound"), this);
     MidiErrorSound->setChecked(true);
     MidiErrorSound->hide();
+    arrangeControls();
+}
+
+void TOption::arrangeControls() {
+    // The designed arrangement: the sizes on the left; the check boxes and the spring with its
+    // labels on the right; the mechanism and Ok below. Layouts give each text the room its font
+    // needs, at any scale.
+    auto* spring = new QGridLayout;
+    spring->setContentsMargins(0, 0, 0, 0);
+    spring->setVerticalSpacing(0);
+    spring->addWidget(Label1, 0, 0, 1, 2, Qt::AlignHCenter);
+    spring->addWidget(Label2, 1, 0, Qt::AlignLeft);
+    spring->addWidget(Label3, 1, 1, Qt::AlignRight);
+    spring->addWidget(TrackBar1, 2, 0, 1, 2);
+
+    auto* right = new QVBoxLayout;
+    right->setSpacing(0);
+    right->addWidget(ReduceTrack);
+    right->addWidget(PlutoniumBattery);
+    right->addLayout(spring);
+    right->addWidget(Activewhilefirstchorus);
+    right->addStretch(1);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(12);
+    top->addWidget(SizeGroup, 0, Qt::AlignTop);
+    top->addLayout(right, 1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(MechanismLabel);
+    bottom->addWidget(MechanismChoice, 1);
+    bottom->addSpacing(12);
+    bottom->addWidget(ButtonClose);
+
+    auto* all = new QVBoxLayout(this);
+    all->setContentsMargins(8, 8, 8, 4);
+    all->setSpacing(4);
+    all->addLayout(top, 1);
+    all->addLayout(bottom);
+}
+
+void TOption::fixSize() {
+    // The designed 262 x 148 is the least; a larger font or a longer mechanism name makes more
+    // room.
+    layout()->invalidate();  // the mechanisms' names may have changed what the controls need
+    setFixedSize(sizeHint().expandedTo(QSize(262, 148)));
+}
+
+void TOption::setMechanisms(const MechanismList& list, const std::string& chosen) {
+    mechanisms_ = list.mechanisms;
+    profileErrors_.clear();
+    for (const std::string& error : list.errors) profileErrors_ << QString::fromStdString(error);
+    const QSignalBlocker quiet(MechanismChoice);
+    MechanismChoice->clear();
+    MechanismChoice->addItem(QString::fromLatin1(kCylinder), QString::fromLatin1(kCylinder));
+    for (const qz::Mechanism& m : mechanisms_) {
+        MechanismChoice->addItem(QString::fromStdString(m.title), QString::fromStdString(m.name));
+    }
+    const int at = MechanismChoice->findData(QString::fromStdString(chosen));
+    MechanismChoice->setCurrentIndex(std::max(at, 0));
+    // As wide as its longest name, said outright, for the layout keeps what it measured before;
+    // but a profile's long title is shortened rather than widen the dialog off the screen.
+    MechanismChoice->setMinimumWidth(std::min(MechanismChoice->sizeHint().width(), kWidestChoice));
+    fixSize();
+}
+
+QString TOption::chosenMechanismName() const {
+    return MechanismChoice->currentData().toString();
+}
+
+std::optional<PaperStripBox> TOption::paperStripBox() const {
+    const int index = MechanismChoice->currentIndex() - 1;  // after the cylinder
+    if (index < 0 || index >= static_cast<int>(mechanisms_.size()))
+        return std::nullopt;
+    return PaperStripBox{mechanisms_[static_cast<std::size_t>(index)], {}};
+}
+
+void TOption::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Told once, when the list they are missing from is first seen.
+    if (!profileErrors_.isEmpty()) {
+        showMessage(this, QStringLiteral("These box profiles cannot be used:\n") +
+                              profileErrors_.join(QLatin1Char('\n')));
+        profileErrors_.clear();
+    }
 }
 
 void TOption::SizeClick(int index) {
@@ -153,6 +248,7 @@ PlayOptions TOption::playOptions() const {
     options.springPosition = TrackBar1->value();
     options.vigor = Activewhilefirstchorus->isChecked();
     options.plutoniumBattery = PlutoniumBattery->isChecked();
+    options.paperStrip = paperStripBox();
     return options;
 }
 

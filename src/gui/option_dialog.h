@@ -2,10 +2,17 @@
 
 #include <QDialog>
 
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
 #include "app/music_box_player.h"
+#include "strip/mechanism.h"
 
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -22,8 +29,9 @@ namespace qz::gui {
 class WindowSettings;
 
 /// The option dialog: the box's size (and with it the comb's folding limits, kept in two hidden
-/// fields), Reduce Track, the spring's life, Vigor and Plutonium Battery. Everyone reads the values
-/// from its controls at the moment of use. Its state persists in "qzopt.prf".
+/// fields), Reduce Track, the spring's life, Vigor, Plutonium Battery and the mechanism (the
+/// cylinder or a paper strip). Everyone reads the values from its controls at the moment of use.
+/// Its state persists in "qzopt.prf", but for the mechanism, which "box.prf" keeps.
 class TOption final : public QDialog {
     Q_OBJECT
   public:
@@ -34,6 +42,16 @@ class TOption final : public QDialog {
     PlayOptions playOptions() const;
     /// The selected size item, -1 when none is.
     int sizeIndex() const;
+    /// The mechanisms to choose from after the cylinder, with `chosen` (a mechanism's name)
+    /// selected, or the cylinder when none has that name. Damaged profiles are told when the
+    /// dialog is first shown.
+    void setMechanisms(const MechanismList& list, const std::string& chosen);
+    /// "Cylinder" or the chosen mechanism's name.
+    QString chosenMechanismName() const;
+    /// The paper-strip mechanisms offered after the cylinder.
+    const std::vector<qz::Mechanism>& mechanisms() const { return mechanisms_; }
+    /// The chosen paper-strip mechanism; none for the cylinder.
+    std::optional<PaperStripBox> paperStripBox() const;
     /// The hidden "MIDI Error Sound" box that allows the device window's error test.
     bool midiErrorSound() const;
 
@@ -50,18 +68,31 @@ class TOption final : public QDialog {
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
     QLabel* Label3 = nullptr;
+    QLabel* MechanismLabel = nullptr;
+    QComboBox* MechanismChoice = nullptr;
 
     /// Writes "qzopt.prf" whenever the dialog closes, by "Ok" or by its close box.
     void done(int result) override;
 
+  signals:
+    /// The user chose another mechanism: "Cylinder" or its name.
+    void mechanismChosen(const QString& name);
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     void createControls();
+    void arrangeControls();
+    void fixSize();
     void selectSize(int index);
     void SizeClick(int index);
     void PlutoniumBatteryClick(bool on);
     std::vector<std::string> settingsValues() const;
 
     WindowSettings* settingsFile_ = nullptr;  // "qzopt.prf"
+    std::vector<qz::Mechanism> mechanisms_;   // the paper-strip ones, as listed after the cylinder
+    QStringList profileErrors_;               // not yet told
 };
 
 }  // namespace qz::gui

@@ -151,13 +151,18 @@ class ProfileReader {
     }
 
     std::string readText() const {
+        // Only a regular file is opened: opening a FIFO would wait for a writer that never comes,
+        // and the player lists the profiles as it starts.
+        std::error_code error;
+        const std::filesystem::file_type kind = std::filesystem::status(file_, error).type();
+        if (kind == std::filesystem::file_type::directory)
+            throw StripError("Cannot open file \"" + file_ + "\". " + std::strerror(EISDIR) + ".");
+        if (!error && kind != std::filesystem::file_type::regular)
+            throw StripError("Cannot open file \"" + file_ + "\": it is not a regular file.");
         std::ifstream in(file_, std::ios::binary);
         if (!in) {
             throw StripError("Cannot open file \"" + file_ + "\". " + std::strerror(errno) + ".");
         }
-        std::error_code error;
-        if (std::filesystem::is_directory(file_, error))
-            throw StripError("Cannot open file \"" + file_ + "\". " + std::strerror(EISDIR) + ".");
         std::string text(kLargestProfile + 1, '\0');
         in.read(text.data(), static_cast<std::streamsize>(text.size()));
         text.resize(static_cast<std::size_t>(in.gcount()));

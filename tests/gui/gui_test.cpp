@@ -5,22 +5,31 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStyle>
 #include <QTest>
+#include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 
 #include "app/settings_file.h"
+#include "arrange/arrangement.h"
 #include "gui/about_window.h"
 #include "gui/application.h"
 #include "gui/device_window.h"
@@ -33,9 +42,11 @@
 #include "gui/music_box_export.h"
 #include "gui/option_dialog.h"
 #include "gui/sounds.h"
+#include "gui/strip_export.h"
 #include "playback/capture_output.h"
 #include "playback/midi_output.h"
 #include "song/smf_reader.h"
+#include "strip/mechanism.h"
 #include "support/smf_bytes.h"
 
 using namespace qz;
@@ -45,6 +56,59 @@ using namespace qz::guitest;
 namespace {
 
 const QString kTwinkle = QStringLiteral(QZ_CORPUS_DIR "/mma-twinkle.mid");
+
+/// Six quavers in D major: off the C-major comb of the 15-note strip until transposed.
+qz::test::Bytes tuneInD() {
+    return qz::test::smf(0, 96,
+                         {"00 90 3E 64 30 80 3E 00 00 90 42 64 30 80 42 00 00 90 45 64 30 80 45 00 "
+                          "00 90 4A 64 30 80 4A 00 00 90 45 64 30 80 45 00 00 90 42 64 30 80 42 00 "
+                          "00 FF 2F 00"});
+}
+
+/// The text of a shown label, button or list that its place cuts off; empty when it fits.
+QString clippedText(const QWidget& widget) {
+    QString text;
+    QSize needs;
+    // An arrow shows its picture, not its text (the jukebox checks the pictures).
+    if (const auto* tool = qobject_cast<const QToolButton*>(&widget);
+        tool != nullptr && tool->toolButtonStyle() == Qt::ToolButtonIconOnly &&
+        !tool->icon().isNull())
+        return {};
+    if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
+        text = label->text();
+        needs = label->sizeHint();  // the text with the label's margins
+    } else if (const auto* button = qobject_cast<const QPushButton*>(&widget)) {
+        text = button->text();
+        const QFontMetrics metrics(button->font());
+        const int frame =
+            button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+        needs = {metrics.horizontalAdvance(text) + 2 * frame + 4, metrics.height() + 2};
+    } else if (const auto* choice = qobject_cast<const QAbstractButton*>(&widget)) {
+        text = choice->text();
+        needs = choice->sizeHint();  // the indicator, its spacing and the text
+    } else if (const auto* list = qobject_cast<const QComboBox*>(&widget)) {
+        text = list->currentText();
+        needs = list->sizeHint();  // as wide as its longest item
+    }
+    if (text.isEmpty() || (needs.width() <= widget.width() && needs.height() <= widget.height()))
+        return {};
+    return QStringLiteral("\"%1\" needs %2 x %3 and has %4 x %5")
+        .arg(text)
+        .arg(needs.width())
+        .arg(needs.height())
+        .arg(widget.width())
+        .arg(widget.height());
+}
+
+/// The controls Tab reaches in `window`, in the order it reaches them.
+QList<QWidget*> tabOrder(QWidget& window) {
+    QList<QWidget*> order;
+    for (QWidget* w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain()) {
+        if (w->isVisibleTo(&window) && (w->focusPolicy() & Qt::TabFocus) != 0)
+            order << w;
+    }
+    return order;
+}
 
 }  // namespace
 
@@ -87,7 +151,8 @@ class GuiTest : public QObject, GuiFixture {
                 entries << entry->text();
         }
         QCOMPARE(entries, (QStringList{"Option...", "About...", "MIDI Device...", "JukeBox...",
-                                       "Log Window...", "Export Music Box...", "Volume"}));
+                                       "Log Window...", "Export Music Box...", "Export Strip...",
+                                       "Volume"}));
         QVERIFY(messages.isEmpty());
     }
 
@@ -605,6 +670,324 @@ class GuiTest : public QObject, GuiFixture {
         QVERIFY(!main.player().isPlaying());
     }
 
+    void programKeysWorkFromEveryWindow_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("reachesTheBox");
+        const struct {
+            const char* name;
+            int key;
+            int modifiers;
+        } keys[] = {{"Space", Qt::Key_Space, Qt::NoModifier},
+                    {"Ctrl+O", Qt::Key_O, Qt::ControlModifier},
+                    {"W", Qt::Key_W, Qt::NoModifier},
+                    {"Ctrl+Q", Qt::Key_Q, Qt::ControlModifier}};
+        for (const char* window : {"jukebox", "device", "option", "log"}) {
+            for (const auto& key : keys) {
+                // The log's text can be edited: it takes the keys that type.
+                const bool types = key.modifiers == Qt::NoModifier;
+                QTest::addRow("%s %s", window, key.name) << window << key.key << key.modifiers
+                                                         << !(QByteArray(window) == "log" && types);
+            }
+        }
+    }
+
+    void programKeysWorkFromEveryWindow() {
+        QFETCH(QString, window);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, reachesTheBox);
+        start();
+        TMainform& main = app->Mainform();
+        QCOMPARE(main.LoadByName(kTwinkle), 0);
+        const std::map<QString, std::pair<QAction*, QWidget*>> windows = {
+            {"jukebox", {main.JukeBox1, &app->JBox()}},
+            {"device", {main.Device1, &app->DeviceWindow()}},
+            {"option", {main.Option1, &app->Option()}},
+            {"log", {main.Log1, &app->LogWindow()}}};
+        const auto [opens, shown] = windows.at(window);
+        opens->trigger();  // as the menu opens it, modal or not
+        shown->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(shown));
+        if (shown == &app->Option())
+            app->Option().TrackBar1->setFocus();
+        if (shown == &app->LogWindow())
+            app->LogWindow().Memo1->setFocus();
+        QAction* expected = key == Qt::Key_Space ? main.PlayOrStop
+                            : key == Qt::Key_O   ? main.Load
+                            : key == Qt::Key_W   ? main.Rewind
+                                                 : main.End;
+        QSignalSpy reached(expected, &QAction::triggered);
+        QWidget* focus = shown->focusWidget() != nullptr ? shown->focusWidget() : shown;
+        QTest::keyClick(focus, static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(reached.count(), reachesTheBox ? 1 : 0);
+        if (key == Qt::Key_Space)
+            QCOMPARE(main.player().isPlaying(), reachesTheBox);
+        if (key == Qt::Key_Q)
+            QCOMPARE(main.isVisible(), !reachesTheBox);
+        for (QFileDialog* load : main.findChildren<QFileDialog*>()) load->reject();
+    }
+
+    void spaceStillTogglesTheFocusedChoiceOfTheOptionDialog() {
+        start();
+        TMainform& main = app->Mainform();
+        main.LoadByName(kTwinkle);
+        TOption& option = app->Option();
+        main.Option1->trigger();
+        QVERIFY(QTest::qWaitForWindowActive(&option));
+        option.ReduceTrack->setFocus();
+        QTest::keyClick(option.ReduceTrack, Qt::Key_Space);
+        QVERIFY(option.ReduceTrack->isChecked());
+        QVERIFY(!main.player().isPlaying());
+    }
+
+    void menuKeyOpensTheMenuOnTheBoxAndEscapeClosesTheLog() {
+        start();
+        TMainform& main = app->Mainform();
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        QTest::keyClick(&main, Qt::Key_Menu);
+        QTRY_VERIFY(main.PopupMenu1->isVisible());
+        QVERIFY2(main.frameGeometry().contains(main.PopupMenu1->geometry().topLeft()),
+                 "the menu opens on the box");
+        main.PopupMenu1->close();
+
+        TLogWindow& log = app->LogWindow();
+        log.show();
+        log.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&log));
+        QTest::keyClick(log.Memo1, Qt::Key_Escape);
+        QVERIFY(!log.isVisible());
+    }
+
+    void tabOrderFollowsTheLayout() {
+        start();
+        TOption& option = app->Option();
+        TMidiDevice& device = app->DeviceWindow();
+        TJBox& jukebox = app->JBox();
+        QList<QWidget*> optionOrder;
+        for (QAbstractButton* size : option.Size->buttons()) optionOrder << size;
+        optionOrder << option.ReduceTrack << option.PlutoniumBattery << option.TrackBar1
+                    << option.Activewhilefirstchorus << option.MechanismChoice
+                    << option.ButtonClose;
+        const std::pair<QWidget*, QList<QWidget*>> windows[] = {
+            {&option, optionOrder},
+            {&device, {device.DevSummListBox1, device.OpenButton1, device.CloseButton}},
+            {&jukebox,
+             {jukebox.ListBox1, jukebox.ButtonAdd, jukebox.ButtonRemove, jukebox.SpeedButton1,
+              jukebox.SpeedButton2, jukebox.Shuffle, jukebox.ButtonLoad, jukebox.ButtonSave,
+              jukebox.PlayJuke, jukebox.ButtonSkip, jukebox.ButtonClose}},
+        };
+        for (const auto& [window, expected] : windows) {
+            const QList<QWidget*> order = tabOrder(*window);
+            QStringList names;
+            for (const QWidget* w : order) {
+                const auto* button = qobject_cast<const QAbstractButton*>(w);
+                names << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') +
+                             (button != nullptr ? button->text() : QString());
+            }
+            QVERIFY2(order == expected, qPrintable(window->windowTitle() + QStringLiteral(": ") +
+                                                   names.join(QStringLiteral(", "))));
+        }
+    }
+
+    void everyTextFits() {
+        // Also run at QT_SCALE_FACTOR=2.
+        const fs::path longName =
+            working / "Wandering Wistful Waltz of the Windmill Watchers Who Went West.mid";
+        writeFile(longName, tuneInD());
+        start();
+        for (QWidget* window :
+             std::initializer_list<QWidget*>{&app->Option(), &app->DeviceWindow(), &app->JBox()}) {
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            for (const QWidget* control : window->findChildren<QWidget*>()) {
+                if (!control->isVisible())
+                    continue;
+                const QString clipped = clippedText(*control);
+                QVERIFY2(clipped.isEmpty(),
+                         qPrintable(QStringLiteral("%1: %2").arg(window->windowTitle(), clipped)));
+            }
+            window->close();
+        }
+        // A long name is shortened to stay on the brass plate under the buttons.
+        TMainform& main = app->Mainform();
+        QCOMPARE(main.LoadByName(QString::fromStdString(longName.string())), 0);
+        const QRect plate(13, 298, 220, 30);
+        QVERIFY2(plate.contains(main.SongName->geometry()),
+                 qPrintable(QStringLiteral("%1 wide at %2")
+                                .arg(main.SongName->width())
+                                .arg(main.SongName->x())));
+        QVERIFY(clippedText(*main.SongName).isEmpty());
+        QVERIFY(main.SongName->toolTip().startsWith("Wandering"));
+    }
+
+    void mechanismChoiceSurvivesARestartAndPlaysTheStrip() {
+        const fs::path tune = working / "tune.mid";
+        writeFile(tune, tuneInD());
+        start();
+        {
+            TOption& option = app->Option();
+            QCOMPARE(option.chosenMechanismName(), QStringLiteral("Cylinder"));
+            QVERIFY(!option.playOptions().paperStrip);
+            const int fifteen = option.MechanismChoice->findData(QStringLiteral("15"));
+            QVERIFY(fifteen > 0);
+            option.MechanismChoice->setCurrentIndex(fifteen);
+        }
+        end();
+        const QStringList written =
+            QString::fromStdString(readFile(settingsDir / "box.prf")).split(QStringLiteral("\r\n"));
+        QVERIFY(written.size() > 6);
+        QCOMPARE(written[5], QStringLiteral("15"));
+
+        start();
+        TOption& option = app->Option();
+        QCOMPARE(option.chosenMechanismName(), QStringLiteral("15"));
+        const std::optional<PaperStripBox> box = option.playOptions().paperStrip;
+        QVERIFY(box);
+        QCOMPARE(box->mechanism.name, std::string("15"));
+
+        // What the strip holds, as the strip's own MIDI file gives it.
+        std::vector<int> punched;
+        {
+            midiSong song;
+            load(song, tune.string());
+            PlayListOwner list(song);
+            const PaperStrip strip = makePaperStrip(song, list.list(), classifyTracks(song),
+                                                    option.playOptions().arrangement, *box);
+            for (const StripNote& note : soundingNotes(strip.fit)) punched.push_back(note.key);
+        }
+        QVERIFY(!punched.empty());
+
+        TMainform& main = app->Mainform();
+        QCOMPARE(main.LoadByName(QString::fromStdString(tune.string())), 0);
+        main.PlayClick(false);
+        QTRY_VERIFY_WITH_TIMEOUT(noteOns().size() >= punched.size(), 20000);
+        main.StopClick();
+        std::vector<int> played;
+        for (const CapturedMessage& m : noteOns()) played.push_back(m.bytes[1]);
+        played.resize(punched.size());  // the first pass; the spring may play it again
+        QVERIFY(played == punched);
+        const std::vector<int>& comb = box->mechanism.keys;
+        for (const int key : played)
+            QVERIFY2(std::find(comb.begin(), comb.end(), key) != comb.end(),
+                     qPrintable(QString::number(key)));
+    }
+
+    void theUsersProfilesAreOfferedAndADamagedOneIsToldOnce() {
+        const QByteArray saved = qgetenv("XDG_DATA_HOME");
+        const auto restore = qScopeGuard([&saved] {
+            if (saved.isNull()) {
+                qunsetenv("XDG_DATA_HOME");
+            } else {
+                qputenv("XDG_DATA_HOME", saved);
+            }
+        });
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(root.string()));
+        const fs::path boxes = root / "qazmir" / "boxes";
+        fs::create_directories(boxes);
+        writeFile(boxes / "eight.box",
+                  std::string("title = Eight in C\nkeys = C4 D4 E4 F4 G4 A4 B4 C5\nwidth = 30\n"
+                              "edge = 5\npitch = 2.5\nhole = 2\ngap = 6\nfeed = 5.5\n"));
+        writeFile(boxes / "worn.box", std::string("keys = C4 D4\nwidth = 30\nhole = x\n"));
+        start();
+        TOption& option = app->Option();
+        const int eight = option.MechanismChoice->findData(QStringLiteral("eight"));
+        QVERIFY(eight > 0);
+        QCOMPARE(option.MechanismChoice->itemText(eight), QStringLiteral("Eight in C"));
+        QVERIFY(option.MechanismChoice->findData(QStringLiteral("worn")) < 0);
+        // Told where the list is seen, once.
+        QVERIFY(messages.isEmpty());
+        for (int showing = 0; showing < 2; ++showing) {
+            option.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&option));
+            option.close();
+        }
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.front().contains("worn.box:3:"), qPrintable(messages.front()));
+        option.MechanismChoice->setCurrentIndex(eight);
+        const std::optional<PaperStripBox> box = option.playOptions().paperStrip;
+        QVERIFY(box);
+        QCOMPARE(box->mechanism.lines(), 8);
+    }
+
+    void aMechanismThatIsGoneIsToldAndKept() {
+        writeFile(working / "box.prf", "0000\r\n9\r\n9\r\n0\r\n0\r\nnot-here\r\n100\r\n");
+        start();
+        QCOMPARE(app->Option().chosenMechanismName(), QStringLiteral("Cylinder"));
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages.front().contains("\"not-here\""));
+        end();
+        QVERIFY(readFile(settingsDir / "box.prf").find("\r\nnot-here\r\n") != std::string::npos);
+    }
+
+    void exportStripWritesTheFileAndTellsWhatTheFittingDid() {
+        const fs::path tune = working / "tune.mid";
+        writeFile(tune, tuneInD());
+        start();
+        TMainform& main = app->Mainform();
+        QCOMPARE(main.LoadByName(QString::fromStdString(tune.string())), 0);
+        const PaperStripBox box{findMechanism("15", {}), {}};
+        const auto exportTo = [&](const fs::path& target) {
+            return exportStrip(main, main.player(), app->Option().playOptions().arrangement, box,
+                               QString::fromStdString(target.string()));
+        };
+        const std::pair<const char*, const char*> types[] = {{"tune.pdf", "%PDF"},
+                                                             {"tune.svg", "<?xml"},
+                                                             {"tune.mid", "MThd"},
+                                                             {"tune.csv", "x_mm,"}};
+        for (const auto& [name, opening] : types) {
+            messages.clear();
+            QVERIFY(exportTo(working / name));
+            QVERIFY2(readFile(working / name).starts_with(opening), name);
+            QCOMPARE(messages.size(), 1);
+        }
+        const QString report = messages.front();
+        for (const char* words :
+             {"tune.csv is written", "15-note paper strip", "The song is transposed ", "semitones",
+              "punched:", "folded by octaves", "moved to another line", "dropped", "mm long",
+              "turn the crank"}) {
+            QVERIFY2(report.contains(QLatin1String(words)), qPrintable(report));
+        }
+
+        messages.clear();
+        QVERIFY(!exportTo(working / "missing" / "tune.pdf"));
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages.front().contains("missing"));
+
+        // Never while the box plays: fitting arranges the play list afresh.
+        messages.clear();
+        main.PlayClick(false);
+        QVERIFY(!exportTo(working / "playing.pdf"));
+        QVERIFY(!fs::exists(working / "playing.pdf"));
+        QVERIFY(main.player().isPlaying());
+        main.StopClick();
+    }
+
+    void exportStripProposesTheSongsNameAndAsksForAStripWithTheCylinder() {
+        const fs::path tune = working / "tune.mid";
+        writeFile(tune, tuneInD());
+        start();
+        TMainform& main = app->Mainform();
+        QCOMPARE(main.LoadByName(QString::fromStdString(tune.string())), 0);
+        QVERIFY(main.ExportStrip1->isEnabled());
+        // The cylinder has no strip: the user picks a mechanism first.
+        main.ExportStrip1->trigger();
+        QInputDialog* ask = main.findChild<QInputDialog*>();
+        QVERIFY(ask != nullptr);
+        ask->setTextValue(QString::fromStdString(builtInMechanisms()[1].title));  // 20 notes
+        ask->accept();
+        QFileDialog* save = nullptr;
+        QTRY_VERIFY((save = main.findChild<QFileDialog*>()) != nullptr);
+        QCOMPARE(save->selectedFiles().value(0),
+                 QString::fromStdString((working / "tune (20 strip).pdf").string()));
+        static_cast<QDialog*>(save)->accept();  // as its Save button does
+        QTRY_VERIFY(fs::exists(working / "tune (20 strip).pdf"));
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages.front().contains("20-note paper strip"));
+    }
+
     void everyWindowAndButtonIsInReach() {
         // Also run at QT_SCALE_FACTOR=2, where the screen holds half as much.
         start();
@@ -670,14 +1053,16 @@ class GuiTest : public QObject, GuiFixture {
         QCOMPARE(shownBoxes().front()->text(), QString::fromLatin1(kIllegalVersionMessage));
         QVERIFY(!device.isModal() || !device.isVisible());
         shownBoxes().front()->button(QMessageBox::Ok)->click();
-        // The failed open's box stands on the modal device window, so that it never waits behind it.
+        // The failed open's box stands on the modal device window, so that it never waits behind
+        // it.
         QTRY_COMPARE(shownBoxes().size(), 1);
         QMessageBox* box = shownBoxes().front();
         QCOMPARE(box->text(), QString::fromStdString(midiErrorText(kMidiBadDeviceId)));
         QVERIFY(device.isModal());
         QCOMPARE(box->parentWidget(), &device);
-        QVERIFY((box->frameGeometry().center() - device.frameGeometry().center())
-                    .manhattanLength() <= 2);
+        QVERIFY(
+            (box->frameGeometry().center() - device.frameGeometry().center()).manhattanLength() <=
+            2);
         box->button(QMessageBox::Ok)->click();
         QTRY_COMPARE(shownBoxes().size(), 0);
     }

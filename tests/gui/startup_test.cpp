@@ -128,7 +128,8 @@ class StartupTest : public QObject, GuiFixture {
         QTest::newRow("none") << QString() << 100 << "Cylinder" << 0;
         QTest::newRow("as written") << "0000\r\n1\r\n2\r\n3\r\n4\r\nCylinder\r\n40\r\n"
                                     << 40 << "Cylinder" << 0;
-        QTest::newRow("another mechanism, LF") << "0\n1\n2\n3\n4\nDisc\n7\n" << 7 << "Disc" << 0;
+        // A mechanism there is not is told, and kept for when its profile comes back.
+        QTest::newRow("another mechanism, LF") << "0\n1\n2\n3\n4\nDisc\n7\n" << 7 << "Disc" << 1;
         QTest::newRow("above full") << "0000\r\n1\r\n2\r\n3\r\n4\r\nCylinder\r\n250\r\n"
                                     << 100 << "Cylinder" << 0;
         QTest::newRow("below silence") << "0000\r\n1\r\n2\r\n3\r\n4\r\nCylinder\r\n-3\r\n"
@@ -136,7 +137,7 @@ class StartupTest : public QObject, GuiFixture {
         QTest::newRow("not a number") << "0000\r\n1\r\n2\r\n3\r\n4\r\nCylinder\r\nloud\r\n"
                                       << 100 << "Cylinder" << 1;
         QTest::newRow("no volume line") << "0000\r\n1\r\n2\r\n3\r\n4\r\nComb\r\n"
-                                        << 100 << "Comb" << 1;
+                                        << 100 << "Comb" << 2;
         QTest::newRow("version 1") << "1\r\n1\r\n2\r\n3\r\n4\r\nDisc\r\n40\r\n"
                                    << 100 << "Cylinder" << 1;
     }

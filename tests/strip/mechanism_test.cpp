@@ -1,6 +1,7 @@
 // Mechanisms: the built-in combs, note names, the user's profiles and what a damaged one says.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <optional>
@@ -143,6 +144,17 @@ TEST(Profiles, EveryMissingOrImpossibleValueNamesItsFileAndLine) {
     EXPECT_EQ(list.mechanisms.size(), 5u);
     ASSERT_EQ(list.errors.size(), 1u);
     EXPECT_EQ(list.errors[0].rfind(folder.path() + "bad.box:1: ", 0), 0u) << list.errors[0];
+}
+
+TEST(Profiles, AFifoInAProfilesPlaceIsToldWithoutWaitingForAWriter) {
+    const test::TempFolder folder;
+    const std::string fifo = folder.path() + "pipe.box";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_THROW(readMechanismProfile(fifo), StripError);
+    const MechanismList list = listMechanisms(folder.path());
+    EXPECT_EQ(list.mechanisms.size(), 5u);
+    ASSERT_EQ(list.errors.size(), 1u);
+    EXPECT_EQ(list.errors[0], "Cannot open file \"" + fifo + "\": it is not a regular file.");
 }
 
 /// Sets an environment variable for the life of the object.
