@@ -12,7 +12,7 @@ double SoundingPosition::tickAt(Clock::time_point now) const {
     if (!sounding || tempo <= 0 || division <= 0)
         return tick;
     const double micros =
-        std::chrono::duration<double, std::micro>(std::max(now - sentAt, Clock::duration::zero()))
+        std::chrono::duration<double, std::micro>(std::max(now - due, Clock::duration::zero()))
             .count();
     const double ticks = tick + micros * division / tempo;
     return nextTick >= tick ? std::min(ticks, static_cast<double>(nextTick)) : ticks;
@@ -33,7 +33,7 @@ void PlayMonitor::groupSent(const SentGroup& group) noexcept {
     {
         const std::lock_guard lock(mutex_);
         latest_ = {true,           group.tick, group.nextTick, group.tempo,
-                   group.division, group.pass, group.sentAt};
+                   group.division, group.pass, group.due};
         struck_ |= keys;
     }
     ++groupsHeard_;

@@ -29,7 +29,9 @@ struct SoundingPosition {
     std::int32_t tempo = 0;  // microseconds per quarter note since that group
     int division = 480;
     int pass = 0;
-    Clock::time_point sentAt{};
+    /// When the last group was due. The sequencer's deadlines are absolute, so counting from here
+    /// the position reaches each group when it is due, however late a timer was.
+    Clock::time_point due{};
 
     /// The play list's tick at `now`: from the last group on at its tempo, but never past the next
     /// group, which has not sounded yet. Fractional, for smooth drawing.
@@ -49,6 +51,7 @@ class PlayMonitor final : public GroupObserver {
     /// Player's thread. Groups are heard only while listening (the arranged song, not the set-up
     /// passes before it); stopping listening ends the sounding position at once.
     void setListening(bool listening);
+    bool isListening() const { return listening_.load(); }
     /// Called on the player's thread after each delivery and when listening stops.
     void setListener(std::function<void()> listener) { listener_ = std::move(listener); }
     /// The position as last delivered.

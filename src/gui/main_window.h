@@ -24,7 +24,9 @@ class SettingsPlace;
 
 namespace qz::gui {
 
+class BoxWorks;
 class ImageButton;
+class StripViewWindow;
 class Sounds;
 class TJBox;
 class TLogWindow;
@@ -102,6 +104,11 @@ class TMainform final : public QWidget {
     QAction* JukeBox1 = nullptr;
     QAction* Log1 = nullptr;
     QAction* ExportMusicBox1 = nullptr;
+    QAction* StripView1 = nullptr;
+    /// The moving parts painted over the skin.
+    BoxWorks& works() { return *works_; }
+    /// The strip view, made when first asked for.
+    StripViewWindow& stripView();
     QTimer Timer1;
 
   signals:
@@ -157,6 +164,8 @@ class TMainform final : public QWidget {
     WindowThreadLoop loop_{this};
     SpringTimer springTimer_{Timer1};
     std::unique_ptr<MusicBoxPlayer> player_;
+    BoxWorks* works_ = nullptr;             // a child: goes with the window, before the player
+    StripViewWindow* stripView_ = nullptr;  // likewise
     bool shownBefore_ = false;
     QString dialogFolder_;  // the Load dialog's folder and file name, kept in "qzplr.prf"
     QString dialogFileName_;

@@ -256,7 +256,7 @@ void Sequencer::tellObserver(const midiTrack& list, int first, std::int32_t tick
     group.tempo = currentTempo_;
     group.division = playDivision(list);
     group.pass = passes_;
-    group.sentAt = Clock::now();
+    group.due = origin_ + micros(clock_.due(tick));
     observer_->groupSent(group);
 }
 

@@ -31,7 +31,8 @@ struct SentGroup {
     std::int32_t tempo = 0;  // microseconds per quarter note in force after it
     int division = 480;      // ticks per quarter note of the list
     int pass = 0;            // `PassCount` when it went out
-    std::chrono::steady_clock::time_point sentAt;
+    /// When it was due; it went out then or, on a late timer, a little after.
+    std::chrono::steady_clock::time_point due;
 };
 
 /// Hears of every group the sequencer sends. Called on the timer thread with the sequencer's lock
