@@ -27,6 +27,9 @@ constexpr double kGaugeRadius = 5;
 // One turn of the cylinder plays this many beats; the pins in front show half of it.
 constexpr double kBeatsPerTurn = 8;
 constexpr auto kGlintTime = std::chrono::milliseconds(220);
+constexpr QRect kWorksArea(10, 4, 253, 44);
+constexpr QRect kGaugeArea(static_cast<int>(kRosette.x()) - 8, static_cast<int>(kRosette.y()) - 8,
+                           16, 16);
 
 double toothPitch() {
     return (kCylinderRight - kCylinderLeft) / kTeeth;
@@ -43,8 +46,13 @@ StripViewLayout layoutOf(const MusicBoxPlayer& player) {
 BoxWorks::BoxWorks(QWidget& box, MusicBoxPlayer& player)
     : QObject(&box), box_(box), player_(player) {
     frames_.setInterval(kFrame);
-    connect(&frames_, &QTimer::timeout, &box_, qOverload<>(&QWidget::update));
+    // Only the works under the glass move from frame to frame.
+    connect(&frames_, &QTimer::timeout, this, [this] { box_.update(kWorksArea); });
     player_.monitor().setListener([this] { delivered(); });
+}
+
+BoxWorks::~BoxWorks() {
+    player_.monitor().setListener({});
 }
 
 void BoxWorks::delivered() {
@@ -65,12 +73,11 @@ void BoxWorks::stateChanged() {
     const bool moving = player_.monitor().position().sounding && player_.isPlaying();
     if (moving != frames_.isActive()) {
         moving ? frames_.start() : frames_.stop();
-        box_.update();  // one last picture at rest, or the first in motion
+        box_.update(kWorksArea);  // one last picture at rest, or the first in motion
     }
     if (level != gaugeLevel_) {
         gaugeLevel_ = level;
-        if (!moving)
-            box_.update();
+        box_.update(kGaugeArea);
     }
 }
 

@@ -36,6 +36,7 @@ class BoxWorks final : public QObject {
 
     /// `box` is the window painted over; it and the player must outlive this.
     BoxWorks(QWidget& box, MusicBoxPlayer& player);
+    ~BoxWorks() override;
 
     /// Paints the moving parts in design units (the skin's 273 x 405) as they are at `now`.
     void paint(QPainter& painter, Clock::time_point now);

@@ -30,7 +30,7 @@ const QColor kPaper(250, 244, 226);
 const QColor kLaneLine(214, 200, 168);
 const QColor kComb(190, 40, 30);
 
-int divisionOf(const MusicBoxPlayer& player) {
+int divisionOf(MusicBoxPlayer& player) {
     return std::max<int>(1, player.monitor().position().division);
 }
 
