@@ -87,7 +87,8 @@ class GuiTest : public QObject, GuiFixture {
                 entries << entry->text();
         }
         QCOMPARE(entries, (QStringList{"Option...", "About...", "MIDI Device...", "JukeBox...",
-                                       "Log Window...", "Export Music Box...", "Volume"}));
+                                       "Log Window...", "Strip View", "Export Music Box...",
+                                       "Volume"}));
         QVERIFY(messages.isEmpty());
     }
 
