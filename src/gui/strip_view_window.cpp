@@ -103,12 +103,22 @@ double StripCanvas::xOfTick(double tick, Clock::time_point now) const {
     return (tick - leftTick(now)) * pixelsPerTick();
 }
 
+double StripCanvas::laneStep() const {
+    const double span = layout_.highestLane - layout_.lowestLane;
+    return span > 0 ? (viewport()->height() - 2 * kMargin) / span : 0;
+}
+
 double StripCanvas::yOfLane(double lane) const {
-    const double height = viewport()->height() - 2 * kMargin;
-    const int lanes = std::max(1, layout_.lanes());
-    const double step = lanes > 1 ? height / (lanes - 1) : 0;
     // Low keys at the bottom, as on a staff.
-    return viewport()->height() - kMargin - (lanes > 1 ? lane * step : height / 2);
+    const double step = laneStep();
+    if (step == 0)
+        return viewport()->height() / 2.0;
+    return viewport()->height() - kMargin - (lane - layout_.lowestLane) * step;
+}
+
+double StripCanvas::laneAt(double y) const {
+    const double step = laneStep();
+    return step > 0 ? layout_.lowestLane + (viewport()->height() - kMargin - y) / step : 0;
 }
 
 void StripCanvas::zoomBy(double factor) {
@@ -171,9 +181,7 @@ void StripCanvas::paintEvent(QPaintEvent*) {
     const double perTick = pixelsPerTick();
     const double left = leftTick(now);
     const double right = left + viewport()->width() / perTick;
-    const int lanes = std::max(1, layout_.lanes());
-    const double laneStep = (viewport()->height() - 2 * kMargin) / std::max(1, lanes - 1);
-    const double radius = std::clamp(laneStep * 0.38, 1.5, 5.0);
+    const double radius = std::clamp(laneStep() * 0.38, 1.5, 5.0);
     const auto [first, last] = layout_.between(left - radius / perTick, right);
     painter.setPen(Qt::NoPen);
     for (std::size_t i = first; i < last; ++i) {
@@ -264,10 +272,8 @@ void StripCanvas::showToolTip(const QPoint& at, const QPoint& global) {
     const auto now = Clock::now();
     const double perTick = pixelsPerTick();
     const double tick = leftTick(now) + at.x() / perTick;
-    const int lanes = std::max(1, layout_.lanes());
-    const double laneStep = (viewport()->height() - 2 * kMargin) / std::max(1, lanes - 1);
-    const double lane = laneStep > 0 ? (viewport()->height() - kMargin - at.y()) / laneStep : 0;
-    const ShownNote* note = layout_.noteNear(tick, lane, 6 / perTick, 6 / std::max(laneStep, 1.0));
+    const ShownNote* note =
+        layout_.noteNear(tick, laneAt(at.y()), 6 / perTick, 6 / std::max(laneStep(), 1.0));
     if (note == nullptr) {
         QToolTip::hideText();
         return;

@@ -45,8 +45,9 @@ class StripCanvas final : public QAbstractScrollArea {
     /// Where `tick` is drawn at `now`, in the viewport's x.
     double xOfTick(double tick, Clock::time_point now) const;
     double combX() const;
-    /// Where a lane position is drawn, in the viewport's y.
+    /// Where a lane position is drawn, in the viewport's y, and the lane position at a y.
     double yOfLane(double lane) const;
+    double laneAt(double y) const;
     double pixelsPerTick() const;
     bool isFollowing() const { return following_; }
     bool isMoving() const { return frames_.isActive(); }
@@ -68,6 +69,8 @@ class StripCanvas final : public QAbstractScrollArea {
 
   private:
     bool sounding() const;
+    /// Pixels between two neighbouring lanes.
+    double laneStep() const;
     /// The whole song fits the width while nothing sounds and the view is not zoomed by hand.
     bool showsWholeSong() const;
     double leftTick(Clock::time_point now) const;

@@ -68,6 +68,12 @@ void finish(StripViewLayout& layout) {
     std::stable_sort(layout.notes.begin(), layout.notes.end(),
                      [](const ShownNote& a, const ShownNote& b) { return a.tick < b.tick; });
     layout.endTick = layout.notes.empty() ? 0 : layout.notes.back().tick + 1;
+    layout.lowestLane = 0;
+    layout.highestLane = std::max(0, layout.lanes() - 1);
+    for (const ShownNote& n : layout.notes) {
+        layout.lowestLane = std::min(layout.lowestLane, n.lane);
+        layout.highestLane = std::max(layout.highestLane, n.lane);
+    }
 }
 
 }  // namespace
@@ -89,14 +95,20 @@ const char* shownFateName(ShownFate fate) {
 double StripViewLayout::lanePosition(int key) const {
     if (laneKeys.empty())
         return 0;
+    // Past the outer lanes, keys go on at the lanes' mean spacing, so that what lies far off the
+    // comb shows how far.
+    const int low = laneKeys.front();
+    const int high = laneKeys.back();
+    const double semitonesPerLane =
+        lanes() > 1 ? static_cast<double>(high - low) / (lanes() - 1) : 1;
+    if (key <= low)
+        return (key - low) / semitonesPerLane;
+    if (key >= high)
+        return lanes() - 1 + (key - high) / semitonesPerLane;
     const auto above = std::lower_bound(laneKeys.begin(), laneKeys.end(), key);
-    if (above == laneKeys.end())
-        return lanes() - 0.5;
     const auto lane = static_cast<double>(above - laneKeys.begin());
     if (*above == key)
         return lane;
-    if (above == laneKeys.begin())
-        return -0.5;
     const int below = *(above - 1);
     return lane - 1 + static_cast<double>(key - below) / (*above - below);
 }

@@ -46,11 +46,14 @@ struct StripViewLayout {
     /// Every note, by tick.
     std::vector<ShownNote> notes;
     std::int32_t endTick = 0;  // past the last note's start
+    /// The lane positions the notes reach, the lanes included: what the view must show.
+    double lowestLane = 0;
+    double highestLane = 0;
     bool paperStrip = false;
 
     int lanes() const { return static_cast<int>(laneKeys.size()); }
-    /// The lane of `key`, or a place between the lanes of its neighbours (half a lane beyond the
-    /// outer lanes for keys past them).
+    /// The lane of `key`, or a place between the lanes of its neighbours; past the outer lanes,
+    /// as far as the lanes' mean spacing puts it.
     double lanePosition(int key) const;
     /// The notes whose tick lies in [from, to], as an index range into `notes`.
     std::pair<std::size_t, std::size_t> between(double from, double to) const;

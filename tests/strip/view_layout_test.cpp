@@ -66,8 +66,9 @@ TEST_F(FateFixture, EveryNoteShowsWhatTheArrangementDidWithIt) {
     for (const Case& c :
          {Case{100, ShownFate::Kept, 100, 2}, Case{120, ShownFate::Folded, 108, 4},
           Case{92, ShownFate::Kept, 92, 0}, Case{93, ShownFate::Kept, 93, 1},
-          // Left out, faint at their own pitch: below the lowest lane.
-          Case{60, ShownFate::Dropped, 60, -0.5}, Case{90, ShownFate::Dropped, 90, -0.5}}) {
+          // Left out, at their own pitch: below the lowest lane, at the lanes' mean spacing of
+          // four semitones.
+          Case{60, ShownFate::Dropped, 60, -8}, Case{90, ShownFate::Dropped, 90, -0.5}}) {
         SCOPED_TRACE(c.ownKey);
         const ShownNote& n = byOwnKey(layout, c.ownKey);
         EXPECT_EQ(n.fate, c.fate);
@@ -78,6 +79,8 @@ TEST_F(FateFixture, EveryNoteShowsWhatTheArrangementDidWithIt) {
     EXPECT_STREQ(byOwnKey(layout, 91).detail, "chord thinned");
     EXPECT_EQ(byOwnKey(layout, 60).tick, 240);  // in play-list time, where it would have sounded
     EXPECT_EQ(layout.countByFate(), (std::vector<std::int64_t>{4, 1, 0, 3}));
+    EXPECT_DOUBLE_EQ(layout.lowestLane, -8);
+    EXPECT_DOUBLE_EQ(layout.highestLane, 4);
     // The notes are in time order, for drawing only what is in view.
     EXPECT_TRUE(
         std::is_sorted(layout.notes.begin(), layout.notes.end(),
@@ -139,7 +142,7 @@ TEST(StripViewLayout, HoverFindsTheNearestNoteAndPrefersAPlacedOne) {
     EXPECT_EQ(layout.noteNear(200, 1, 10, 0.5), nullptr);
     // Keys between lanes lie between them.
     EXPECT_DOUBLE_EQ(layout.lanePosition(61), 0.5);
-    EXPECT_DOUBLE_EQ(layout.lanePosition(70), 2.5);
+    EXPECT_DOUBLE_EQ(layout.lanePosition(70), 5);
 }
 
 }  // namespace
