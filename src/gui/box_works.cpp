@@ -126,7 +126,8 @@ void BoxWorks::paintPins(QPainter& painter, double tick) const {
     const auto [first, last] = layout_.between(tick, tick + ahead);
     const double radius = kCylinderHeight / 2;
     const double centre = kCylinderTop + radius;
-    painter.setPen(Qt::NoPen);
+    // Steel pins with a dark rim, so that they stand out against the brass drum.
+    painter.setPen(QPen(QColor(58, 44, 20), 0.3));
     for (std::size_t i = first; i < last; ++i) {
         const ShownNote& n = layout_.notes[i];
         if (n.fate == ShownFate::Dropped)
@@ -139,9 +140,9 @@ void BoxWorks::paintPins(QPainter& painter, double tick) const {
             (lanes > 1 ? lane * (kTeeth - 1) / (lanes - 1) : kTeeth / 2) * toothPitch() +
             toothPitch() / 2;
         // Lit from above: pins facing us are bright, those turning away dim.
-        const int light = static_cast<int>(150 + 105 * std::sin(angle));
-        painter.setBrush(QColor(light, light, std::max(light - 20, 0)));
-        painter.drawEllipse(QPointF(x, y), 0.6, 0.6);
+        const int light = static_cast<int>(235 - 120 * std::abs(std::sin(angle)));
+        painter.setBrush(QColor(light, light, light));
+        painter.drawEllipse(QPointF(x, y), 0.9, 0.9);
     }
 }
 

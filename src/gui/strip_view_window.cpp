@@ -298,10 +298,9 @@ StripViewWindow::StripViewWindow(MusicBoxPlayer& player, BoxWorks& works, QWidge
     : QWidget(parent, Qt::Window), player_(player) {
     resize(640, 300);
     auto* layout = new QVBoxLayout(this);
-    auto* legend = new QHBoxLayout;
     heading_ = new QLabel(this);
-    legend->addWidget(heading_);
-    legend->addStretch();
+    layout->addWidget(heading_);
+    auto* legend = new QHBoxLayout;
     for (int f = 0; f < kShownFates; ++f) {
         const auto fate = static_cast<ShownFate>(f);
         auto* swatch = new QLabel(this);
@@ -322,7 +321,9 @@ StripViewWindow::StripViewWindow(MusicBoxPlayer& player, BoxWorks& works, QWidge
         swatch->setPixmap(dot);
         legend->addWidget(swatch);
         legend->addWidget(new QLabel(QString::fromLatin1(shownFateName(fate)), this));
+        legend->addSpacing(swatch->fontMetrics().height() / 2);
     }
+    legend->addStretch();
     layout->addLayout(legend);
     canvas_ = new StripCanvas(player_, this);
     layout->addWidget(canvas_, 1);
