@@ -2,6 +2,7 @@
 // output.
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
@@ -54,6 +55,11 @@ class StripViewTest : public QObject, GuiFixture {
         StripViewWindow& view = main.stripView();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QVERIFY(view.windowTitle().startsWith(QStringLiteral("Strip View - ")));
+        // Every text of the heading and the legend fits, whatever the scale.
+        for (const QLabel* label : view.findChildren<QLabel*>()) {
+            if (!label->text().isEmpty())
+                QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+        }
         StripCanvas& canvas = view.canvas();
         // Arranged to be seen before it plays: the whole song across the width.
         QVERIFY(!canvas.stripLayout().notes.empty());
