@@ -4,6 +4,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
@@ -57,14 +58,14 @@ StripCanvas::StripCanvas(MusicBoxPlayer& player, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewport()->setMouseTracking(true);
     frames_.setInterval(std::chrono::milliseconds(16));
-    connect(&frames_, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
+    connect(&frames_, &QTimer::timeout, this, &StripCanvas::nextFrame);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &StripCanvas::userScrolled);
 }
 
 void StripCanvas::setStripLayout(StripViewLayout layout) {
     layout_ = std::move(layout);
     syncScrollBar();
-    viewport()->update();
+    repaintAll();
 }
 
 bool StripCanvas::sounding() const {
@@ -129,7 +130,7 @@ void StripCanvas::zoomBy(double factor) {
     zoomedByHand_ = true;
     scrolledLeftTick_ = comb - combX() / pixelsPerTick();
     syncScrollBar();
-    viewport()->update();
+    repaintAll();
 }
 
 void StripCanvas::stateChanged() {
@@ -137,7 +138,7 @@ void StripCanvas::stateChanged() {
     if (moving != frames_.isActive()) {
         moving ? frames_.start() : frames_.stop();
         syncScrollBar();
-        viewport()->update();
+        repaintAll();
     }
 }
 
@@ -147,9 +148,13 @@ void StripCanvas::syncScrollBar() {
     const double perTick = pixelsPerTick();
     const int length = static_cast<int>(std::ceil(layout_.endTick * perTick));
     const int value = static_cast<int>(std::lround(leftTick(Clock::now()) * perTick));
+    const int start = static_cast<int>(-combX());
+    if (value == horizontalScrollBar()->value() && length == lastLength_ &&
+        start == horizontalScrollBar()->minimum())
+        return;  // most frames: the bar has not moved by a pixel
+    lastLength_ = length;
     settingScrollBar_ = true;
-    horizontalScrollBar()->setRange(static_cast<int>(-combX()),
-                                    std::max(0, length - static_cast<int>(combX())));
+    horizontalScrollBar()->setRange(start, std::max(0, length - static_cast<int>(combX())));
     horizontalScrollBar()->setPageStep(viewport()->width());
     horizontalScrollBar()->setValue(value);
     settingScrollBar_ = false;
@@ -162,45 +167,95 @@ void StripCanvas::userScrolled(int value) {
     following_ = false;
     zoomedByHand_ = true;
     scrolledLeftTick_ = value / pixelsPerTick();
+    repaintAll();
+}
+
+void StripCanvas::repaintAll() {
+    paintedPerTick_ = pixelsPerTick();
+    paintedLeft_ = std::round(leftTick(Clock::now()) * paintedPerTick_);
     viewport()->update();
 }
 
-void StripCanvas::paintEvent(QPaintEvent*) {
+void StripCanvas::nextFrame() {
+    // The strip moves by whole pixels: what is on the screen already is shifted, and only the
+    // column it uncovers and the comb line are painted anew.
+    const double perTick = pixelsPerTick();
+    const double left = std::round(leftTick(Clock::now()) * perTick);
+    const double shift = paintedLeft_ - left;
+    if (perTick != paintedPerTick_ || std::abs(shift) >= viewport()->width() / 2.0) {
+        repaintAll();
+    } else if (shift != 0) {
+        paintedLeft_ = left;
+        const int dx = static_cast<int>(shift);
+        viewport()->scroll(dx, 0);
+        const int comb = static_cast<int>(combX());
+        viewport()->update(QRect(comb - 3, 0, 7, viewport()->height()));
+        viewport()->update(QRect(comb + dx - 3, 0, 7, viewport()->height()));
+    }
+    syncScrollBar();
+}
+
+void StripCanvas::scrollContentsBy(int, int) {
+    // The strip moves itself: the scroll bar follows it, and the user's scrolling is heard by
+    // `userScrolled`.
+}
+
+const QPixmap& StripCanvas::dot(ShownFate fate, double radius) {
+    const qreal ratio = viewport()->devicePixelRatioF();
+    if (dots_.empty() || dotRadius_ != radius || dotRatio_ != ratio) {
+        dots_.clear();
+        dotRadius_ = radius;
+        dotRatio_ = ratio;
+        const int side = static_cast<int>(std::ceil((2 * radius + 2) * ratio));
+        for (int f = 0; f < kShownFates; ++f) {
+            QPixmap picture(side, side);
+            picture.setDevicePixelRatio(ratio);
+            picture.fill(Qt::transparent);
+            QPainter painter(&picture);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const QPointF centre(radius + 1, radius + 1);
+            const auto shown = static_cast<ShownFate>(f);
+            if (shown == ShownFate::Dropped) {
+                painter.setPen(QPen(fateColour(shown), 1));
+                painter.drawEllipse(centre, radius * 0.8, radius * 0.8);
+            } else {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(fateColour(shown));
+                painter.drawEllipse(centre, radius, radius);
+            }
+            dots_.push_back(picture);
+        }
+    }
+    return dots_[static_cast<std::size_t>(fate)];
+}
+
+void StripCanvas::paintEvent(QPaintEvent* event) {
     ++paints_;
-    const auto now = Clock::now();
-    if (frames_.isActive())
-        syncScrollBar();
+    const QRect area = event->rect();
     QPainter painter(viewport());
+    painter.fillRect(area, kPaper);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(viewport()->rect(), kPaper);
     painter.setPen(QPen(kLaneLine, 0.8));
     for (int lane = 0; lane < layout_.lanes(); ++lane) {
         const double y = yOfLane(lane);
-        painter.drawLine(QPointF(0, y), QPointF(viewport()->width(), y));
+        painter.drawLine(QPointF(area.left(), y), QPointF(area.right() + 1, y));
     }
-    const double perTick = pixelsPerTick();
-    const double left = leftTick(now);
-    const double right = left + viewport()->width() / perTick;
+    const double perTick = paintedPerTick_ > 0 ? paintedPerTick_ : pixelsPerTick();
     const double radius = std::clamp(laneStep() * 0.38, 1.5, 5.0);
-    const auto [first, last] = layout_.between(left - radius / perTick, right);
-    painter.setPen(Qt::NoPen);
+    // Only the notes within the area, by a search of the notes in time order.
+    const auto [first, last] =
+        layout_.between((paintedLeft_ + area.left() - radius - 1) / perTick,
+                        (paintedLeft_ + area.right() + radius + 1) / perTick);
     for (std::size_t i = first; i < last; ++i) {
         const ShownNote& n = layout_.notes[i];
-        const QPointF at((n.tick - left) * perTick, yOfLane(n.lane));
-        if (n.fate == ShownFate::Dropped) {
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(fateColour(n.fate), 1));
-            painter.drawEllipse(at, radius * 0.8, radius * 0.8);
-            painter.setPen(Qt::NoPen);
-        } else {
-            painter.setBrush(fateColour(n.fate));
-            painter.drawEllipse(at, radius, radius);
-        }
+        const QPointF at(n.tick * perTick - paintedLeft_ - radius - 1,
+                         yOfLane(n.lane) - radius - 1);
+        painter.drawPixmap(at, dot(n.fate, radius));
     }
-    if (!showsWholeSong()) {
+    const double comb = combX();
+    if (!showsWholeSong() && comb >= area.left() - 2 && comb <= area.right() + 2) {
         painter.setPen(QPen(kComb, 2));
-        const double x = combX();
-        painter.drawLine(QPointF(x, 0), QPointF(x, viewport()->height()));
+        painter.drawLine(QPointF(comb, 0), QPointF(comb, viewport()->height()));
     }
 }
 
@@ -240,13 +295,14 @@ void StripCanvas::keyPressEvent(QKeyEvent* event) {
     if (!sounding())
         zoomedByHand_ = false;  // stopped, the whole song again
     syncScrollBar();
-    viewport()->update();
+    repaintAll();
     QAbstractScrollArea::keyPressEvent(event);
 }
 
 void StripCanvas::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     syncScrollBar();
+    repaintAll();
 }
 
 void StripCanvas::showEvent(QShowEvent* event) {

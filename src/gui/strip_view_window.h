@@ -6,12 +6,14 @@
 // it; hovering a note tells its name, track and fate.
 
 #include <QAbstractScrollArea>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "strip/strip_view_layout.h"
 
@@ -66,6 +68,7 @@ class StripCanvas final : public QAbstractScrollArea {
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
   private:
     bool sounding() const;
@@ -75,6 +78,12 @@ class StripCanvas final : public QAbstractScrollArea {
     bool showsWholeSong() const;
     double leftTick(Clock::time_point now) const;
     void syncScrollBar();
+    /// Paints the whole strip anew where it now stands.
+    void repaintAll();
+    /// A frame while the music sounds: moves the strip on.
+    void nextFrame();
+    /// A note's dot, drawn once for each fate, size and scale.
+    const QPixmap& dot(ShownFate fate, double radius);
     void userScrolled(int value);
     void showToolTip(const QPoint& at, const QPoint& global);
 
@@ -87,6 +96,12 @@ class StripCanvas final : public QAbstractScrollArea {
     double scrolledLeftTick_ = 0;  // where the user scrolled to, while not following
     bool settingScrollBar_ = false;
     int paints_ = 0;
+    double paintedLeft_ = 0;  // strip pixels left of the viewport, as painted
+    double paintedPerTick_ = 0;
+    int lastLength_ = -1;
+    std::vector<QPixmap> dots_;
+    double dotRadius_ = 0;
+    qreal dotRatio_ = 0;
 };
 
 class StripViewWindow final : public QWidget {
