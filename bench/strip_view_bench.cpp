@@ -145,6 +145,20 @@ BENCHMARK(BM_CpuWhilePlaying)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
+/// Laying out the arranged large song for the box and the strip view, which the window thread does
+/// once per arrangement, when the song starts to sound.
+void BM_LayOutArrangedSong(benchmark::State& state) {
+    Rig rig;
+    rig.play(false);
+    rig.main().StopClick();
+    for (auto _ : state) {
+        const StripViewLayout layout = gui::layoutOf(rig.main().player());
+        benchmark::DoNotOptimize(layout.notes.size());
+        state.counters["notes"] = static_cast<double>(layout.notes.size());
+    }
+}
+BENCHMARK(BM_LayOutArrangedSong)->Unit(benchmark::kMillisecond);
+
 /// Paints of the box and the strip in two seconds after Stop; should be none.
 void BM_RepaintsStopped(benchmark::State& state) {
     Rig rig;

@@ -85,7 +85,7 @@ void BoxWorks::refreshLayout() {
     if (player_.arrangementNumber() == layoutNumber_)
         return;
     layoutNumber_ = player_.arrangementNumber();
-    layout_ = layoutOf(player_);
+    layout_ = std::make_shared<const StripViewLayout>(layoutOf(player_));
 }
 
 double BoxWorks::cylinderTurns(Clock::time_point now) const {
@@ -97,10 +97,10 @@ double BoxWorks::cylinderTurns(Clock::time_point now) const {
 
 int BoxWorks::toothOfKey(int key) const {
     // The comb's teeth stand for the lanes, bass on the left, spread over all of them.
-    const int lanes = layout_.lanes();
+    const int lanes = layout_->lanes();
     if (lanes <= 1)
         return kTeeth / 2;
-    const double lane = std::clamp(layout_.lanePosition(key), 0.0, lanes - 1.0);
+    const double lane = std::clamp(layout_->lanePosition(key), 0.0, lanes - 1.0);
     return static_cast<int>(std::lround(lane * (kTeeth - 1) / (lanes - 1)));
 }
 
@@ -117,19 +117,19 @@ void BoxWorks::paint(QPainter& painter, Clock::time_point now) {
 
 void BoxWorks::paintPins(QPainter& painter, double tick) const {
     const SoundingPosition& at = player_.monitor().position();
-    const int lanes = layout_.lanes();
+    const int lanes = layout_->lanes();
     if (lanes == 0 || at.division <= 0)
         return;
     // The front half of the cylinder: pins a quarter turn ahead come over the top, and reach the
     // comb at the bottom edge as they sound.
     const double ahead = kBeatsPerTurn * at.division / 2;
-    const auto [first, last] = layout_.between(tick, tick + ahead);
+    const auto [first, last] = layout_->between(tick, tick + ahead);
     const double radius = kCylinderHeight / 2;
     const double centre = kCylinderTop + radius;
     // Steel pins with a dark rim, so that they stand out against the brass drum.
     painter.setPen(QPen(QColor(58, 44, 20), 0.3));
     for (std::size_t i = first; i < last; ++i) {
-        const ShownNote& n = layout_.notes[i];
+        const ShownNote& n = layout_->notes[i];
         if (n.fate == ShownFate::Dropped)
             continue;
         const double angle = (n.tick - tick) / ahead * std::numbers::pi;  // 0 at the comb

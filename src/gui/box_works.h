@@ -11,6 +11,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 
 #include "strip/strip_view_layout.h"
 
@@ -46,8 +47,11 @@ class BoxWorks final : public QObject {
     double gaugeLevel() const { return gaugeLevel_; }
     /// The cylinder's angle in turns at `now` (one turn every 8 beats).
     double cylinderTurns(Clock::time_point now) const;
-    /// The layout the pins come from; renewed with every arrangement.
-    const StripViewLayout& layout() const { return layout_; }
+    /// The layout the pins come from, shared with the strip view: laid out once per arrangement.
+    const StripViewLayout& layout() const { return *layout_; }
+    std::shared_ptr<const StripViewLayout> sharedLayout() const { return layout_; }
+    /// Lays the player's last arrangement out, unless it is laid out already.
+    void refreshLayout();
 
     /// The play state or the spring may have changed: starts or stops the frames.
     void stateChanged();
@@ -58,7 +62,6 @@ class BoxWorks final : public QObject {
 
   private:
     void delivered();
-    void refreshLayout();
     void paintPins(QPainter& painter, double tick) const;
     void paintGlints(QPainter& painter, Clock::time_point now) const;
     void paintGauge(QPainter& painter) const;
@@ -67,7 +70,7 @@ class BoxWorks final : public QObject {
     QWidget& box_;
     MusicBoxPlayer& player_;
     QTimer frames_;
-    StripViewLayout layout_;
+    std::shared_ptr<const StripViewLayout> layout_ = std::make_shared<const StripViewLayout>();
     std::uint64_t layoutNumber_ = ~std::uint64_t{0};
     std::array<Clock::time_point, 128> struckAt_{};
     double gaugeLevel_ = 1;

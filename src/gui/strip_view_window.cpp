@@ -27,6 +27,7 @@ constexpr double kMargin = 12;         // around the lanes, in design pixels
 constexpr double kFewestPixelsPerBeat = 2;
 constexpr double kMostPixelsPerBeat = 800;
 constexpr double kZoomStep = 1.25;
+constexpr int kFramesPerScrollBarMove = 8;
 const QColor kPaper(250, 244, 226);
 const QColor kLaneLine(214, 200, 168);
 const QColor kComb(190, 40, 30);
@@ -62,7 +63,7 @@ StripCanvas::StripCanvas(MusicBoxPlayer& player, QWidget* parent)
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &StripCanvas::userScrolled);
 }
 
-void StripCanvas::setStripLayout(StripViewLayout layout) {
+void StripCanvas::setStripLayout(std::shared_ptr<const StripViewLayout> layout) {
     layout_ = std::move(layout);
     syncScrollBar();
     repaintAll();
@@ -77,9 +78,9 @@ bool StripCanvas::showsWholeSong() const {
 }
 
 double StripCanvas::pixelsPerTick() const {
-    if (showsWholeSong() && layout_.endTick > 0) {
+    if (showsWholeSong() && layout_->endTick > 0) {
         const double width = std::max(1.0, viewport()->width() - 2 * kMargin);
-        return width / layout_.endTick;
+        return width / layout_->endTick;
     }
     return pixelsPerBeat_ / divisionOf(player_);
 }
@@ -105,7 +106,7 @@ double StripCanvas::xOfTick(double tick, Clock::time_point now) const {
 }
 
 double StripCanvas::laneStep() const {
-    const double span = layout_.highestLane - layout_.lowestLane;
+    const double span = layout_->highestLane - layout_->lowestLane;
     return span > 0 ? (viewport()->height() - 2 * kMargin) / span : 0;
 }
 
@@ -114,12 +115,12 @@ double StripCanvas::yOfLane(double lane) const {
     const double step = laneStep();
     if (step == 0)
         return viewport()->height() / 2.0;
-    return viewport()->height() - kMargin - (lane - layout_.lowestLane) * step;
+    return viewport()->height() - kMargin - (lane - layout_->lowestLane) * step;
 }
 
 double StripCanvas::laneAt(double y) const {
     const double step = laneStep();
-    return step > 0 ? layout_.lowestLane + (viewport()->height() - kMargin - y) / step : 0;
+    return step > 0 ? layout_->lowestLane + (viewport()->height() - kMargin - y) / step : 0;
 }
 
 void StripCanvas::zoomBy(double factor) {
@@ -129,12 +130,16 @@ void StripCanvas::zoomBy(double factor) {
                                 kFewestPixelsPerBeat, kMostPixelsPerBeat);
     zoomedByHand_ = true;
     scrolledLeftTick_ = comb - combX() / pixelsPerTick();
+    if (frames_.isActive())
+        paceFrames();
     syncScrollBar();
     repaintAll();
 }
 
 void StripCanvas::stateChanged() {
     const bool moving = sounding() && isVisible();
+    if (moving)
+        paceFrames();
     if (moving != frames_.isActive()) {
         moving ? frames_.start() : frames_.stop();
         syncScrollBar();
@@ -142,11 +147,23 @@ void StripCanvas::stateChanged() {
     }
 }
 
+void StripCanvas::paceFrames() {
+    // A frame each time the strip has moved about two pixels, between 60 and 20 frames a second:
+    // a slow strip, or one zoomed far out, is not painted more often than it moves.
+    const SoundingPosition& at = player_.monitor().position();
+    if (at.tempo <= 0)
+        return;
+    const double pixelsPerMs = pixelsPerTick() * at.division * 1000.0 / at.tempo;
+    const int ms = std::clamp(static_cast<int>(2 / std::max(pixelsPerMs, 1e-6)), 16, 50);
+    if (frames_.interval() != ms)
+        frames_.setInterval(ms);
+}
+
 void StripCanvas::syncScrollBar() {
     // The scroll bar counts pixels of the strip; it moves with the music only between frames, when
     // the user looks at it, so a playing strip sets it on each frame it paints.
     const double perTick = pixelsPerTick();
-    const int length = static_cast<int>(std::ceil(layout_.endTick * perTick));
+    const int length = static_cast<int>(std::ceil(layout_->endTick * perTick));
     const int value = static_cast<int>(std::lround(leftTick(Clock::now()) * perTick));
     const int start = static_cast<int>(-combX());
     if (value == horizontalScrollBar()->value() && length == lastLength_ &&
@@ -192,7 +209,9 @@ void StripCanvas::nextFrame() {
         viewport()->update(QRect(comb - 3, 0, 7, viewport()->height()));
         viewport()->update(QRect(comb + dx - 3, 0, 7, viewport()->height()));
     }
-    syncScrollBar();
+    // The bar is there to be seen and grabbed, not to move smoothly: a few times a second will do.
+    if (++frameCount_ % kFramesPerScrollBarMove == 0)
+        syncScrollBar();
 }
 
 void StripCanvas::scrollContentsBy(int, int) {
@@ -236,7 +255,7 @@ void StripCanvas::paintEvent(QPaintEvent* event) {
     painter.fillRect(area, kPaper);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(kLaneLine, 0.8));
-    for (int lane = 0; lane < layout_.lanes(); ++lane) {
+    for (int lane = 0; lane < layout_->lanes(); ++lane) {
         const double y = yOfLane(lane);
         painter.drawLine(QPointF(area.left(), y), QPointF(area.right() + 1, y));
     }
@@ -244,10 +263,10 @@ void StripCanvas::paintEvent(QPaintEvent* event) {
     const double radius = std::clamp(laneStep() * 0.38, 1.5, 5.0);
     // Only the notes within the area, by a search of the notes in time order.
     const auto [first, last] =
-        layout_.between((paintedLeft_ + area.left() - radius - 1) / perTick,
-                        (paintedLeft_ + area.right() + radius + 1) / perTick);
+        layout_->between((paintedLeft_ + area.left() - radius - 1) / perTick,
+                         (paintedLeft_ + area.right() + radius + 1) / perTick);
     for (std::size_t i = first; i < last; ++i) {
-        const ShownNote& n = layout_.notes[i];
+        const ShownNote& n = layout_->notes[i];
         const QPointF at(n.tick * perTick - paintedLeft_ - radius - 1,
                          yOfLane(n.lane) - radius - 1);
         painter.drawPixmap(at, dot(n.fate, radius));
@@ -329,7 +348,7 @@ void StripCanvas::showToolTip(const QPoint& at, const QPoint& global) {
     const double perTick = pixelsPerTick();
     const double tick = leftTick(now) + at.x() / perTick;
     const ShownNote* note =
-        layout_.noteNear(tick, laneAt(at.y()), 6 / perTick, 6 / std::max(laneStep(), 1.0));
+        layout_->noteNear(tick, laneAt(at.y()), 6 / perTick, 6 / std::max(laneStep(), 1.0));
     if (note == nullptr) {
         QToolTip::hideText();
         return;
@@ -351,7 +370,7 @@ void StripCanvas::showToolTip(const QPoint& at, const QPoint& global) {
 }
 
 StripViewWindow::StripViewWindow(MusicBoxPlayer& player, BoxWorks& works, QWidget* parent)
-    : QWidget(parent, Qt::Window), player_(player) {
+    : QWidget(parent, Qt::Window), player_(player), works_(works) {
     resize(640, 300);
     auto* layout = new QVBoxLayout(this);
     heading_ = new QLabel(this);
@@ -401,7 +420,8 @@ void StripViewWindow::refresh() {
     if (player_.arrangementNumber() == shownArrangement_)
         return;
     shownArrangement_ = player_.arrangementNumber();
-    canvas_->setStripLayout(layoutOf(player_));
+    works_.refreshLayout();
+    canvas_->setStripLayout(works_.sharedLayout());
     heading_->setText(player_.stripFit()
                           ? QStringLiteral("Paper strip: ") +
                                 QString::fromStdString(player_.stripFit()->mechanism.title)

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "strip/strip_view_layout.h"
@@ -38,8 +39,8 @@ class StripCanvas final : public QAbstractScrollArea {
 
     StripCanvas(MusicBoxPlayer& player, QWidget* parent = nullptr);
 
-    void setStripLayout(StripViewLayout layout);
-    const StripViewLayout& stripLayout() const { return layout_; }
+    void setStripLayout(std::shared_ptr<const StripViewLayout> layout);
+    const StripViewLayout& stripLayout() const { return *layout_; }
 
     /// The tick under the comb line at `now`: the play position while the song sounds and the
     /// view follows it; otherwise wherever the user has scrolled.
@@ -80,6 +81,8 @@ class StripCanvas final : public QAbstractScrollArea {
     void syncScrollBar();
     /// Paints the whole strip anew where it now stands.
     void repaintAll();
+    /// Sets the frame interval from how fast the strip moves.
+    void paceFrames();
     /// A frame while the music sounds: moves the strip on.
     void nextFrame();
     /// A note's dot, drawn once for each fate, size and scale.
@@ -88,7 +91,7 @@ class StripCanvas final : public QAbstractScrollArea {
     void showToolTip(const QPoint& at, const QPoint& global);
 
     MusicBoxPlayer& player_;
-    StripViewLayout layout_;
+    std::shared_ptr<const StripViewLayout> layout_ = std::make_shared<const StripViewLayout>();
     QTimer frames_;
     double pixelsPerBeat_ = 48;
     bool zoomedByHand_ = false;
@@ -99,6 +102,7 @@ class StripCanvas final : public QAbstractScrollArea {
     double paintedLeft_ = 0;  // strip pixels left of the viewport, as painted
     double paintedPerTick_ = 0;
     int lastLength_ = -1;
+    int frameCount_ = 0;
     std::vector<QPixmap> dots_;
     double dotRadius_ = 0;
     qreal dotRatio_ = 0;
@@ -124,6 +128,7 @@ class StripViewWindow final : public QWidget {
 
   private:
     MusicBoxPlayer& player_;
+    BoxWorks& works_;
     StripCanvas* canvas_ = nullptr;
     QLabel* heading_ = nullptr;
     std::function<void(MusicBoxPlayer&)> arrangeForView_;
