@@ -92,29 +92,37 @@ struct Rig {
     std::unique_ptr<gui::Application> app;
 };
 
-/// Gaps between the ticks of a 5 ms timer on the window thread over three seconds of playing.
+/// Gaps between the ticks of a 5 ms timer on the window thread: from Play until the song has
+/// sounded for half a second (the arrangement and its layout, in Play's own turn), then over three
+/// seconds of playing.
 void BM_WindowThreadStalls(benchmark::State& state) {
     Rig rig;
     const bool viewOpen = state.range(0) != 0;
     for (auto _ : state) {
-        rig.play(viewOpen);
-        std::vector<double> gaps;
+        std::vector<double> starting;
+        std::vector<double> playing;
+        std::vector<double>* gaps = &starting;
         QElapsedTimer clock;
         clock.start();
         QTimer tick;
         tick.setTimerType(Qt::PreciseTimer);
         tick.setInterval(5);
         QObject::connect(&tick, &QTimer::timeout, [&] {
-            gaps.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+            gaps->push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
             clock.restart();
         });
         tick.start();
+        rig.play(viewOpen);
+        gaps = &playing;
+        clock.restart();
         runEventLoop(3000);
         tick.stop();
         rig.main().StopClick();
-        std::sort(gaps.begin(), gaps.end());
-        state.counters["longest_gap_ms"] = gaps.empty() ? 0 : gaps.back();
-        state.counters["p99_gap_ms"] = gaps.empty() ? 0 : gaps[gaps.size() * 99 / 100];
+        std::sort(playing.begin(), playing.end());
+        state.counters["play_longest_gap_ms"] =
+            starting.empty() ? 0 : *std::max_element(starting.begin(), starting.end());
+        state.counters["longest_gap_ms"] = playing.empty() ? 0 : playing.back();
+        state.counters["p99_gap_ms"] = playing.empty() ? 0 : playing[playing.size() * 99 / 100];
     }
 }
 BENCHMARK(BM_WindowThreadStalls)

@@ -386,8 +386,11 @@ class Arranger {
     }
 
     void dropFromChord(int slot) {
-        if (report_ != nullptr)
-            chordDropped_.push_back(static_cast<const NoteOnEvent*>(playList_.item(slot)));
+        // A doubled key already dropped can come up again when its chord is thinned: it is
+        // reported once.
+        const anyEvent* note = playList_.item(slot);
+        if (report_ != nullptr && note != nullptr)
+            chordDropped_.push_back(static_cast<const NoteOnEvent*>(note));
         removeEventAt(playList_, slot);
     }
 

@@ -131,6 +131,39 @@ TEST_F(FateFixture, APaperStripShowsItsLinesMovedHolesAndWhatWasLeftOutBeforeIt)
     EXPECT_DOUBLE_EQ(byOwnKey(layout, 60).lane, layout.lanePosition(60));
 }
 
+TEST(Fates, ANoteDroppedAsADoubledKeyAndAgainByThinningIsReportedOnce) {
+    // Base 100 of the melody, an accompaniment doubling it and four more: the doubled key goes
+    // first, and thinning the chord of six meets it again.
+    test::SongBuilder b;
+    std::vector<std::pair<midiTrack*, TrackRole>> roles;
+    auto voice = [&](TrackRole role) -> midiTrack& {
+        midiTrack& t = b.track();
+        roles.emplace_back(&t, role);
+        return t;
+    };
+    b.note(voice(TrackRole::Melody), 960, 100, 100);
+    for (int key : {100, 90, 91, 92, 93}) b.note(voice(TrackRole::Other), 960, key, 100, 1);
+    b.finish();
+    computeTrackStatistics(b.song);
+    for (auto& [t, role] : roles) setRole(*t, role);
+    ArrangementOptions options;
+    options.size = kNotLittle;
+    options.lowLimit = "74";
+    options.highLimit = "115";
+    PlayListOwner owner(b.song);
+    ArrangementReport report;
+    arrange(b.song, owner.list(), options, &report);
+    ASSERT_EQ(report.notes.size(), 6u);
+    std::vector<std::pair<int, NoteFate>> fates;
+    for (const FatedNote& n : report.notes) fates.emplace_back(n.serial, n.fate);
+    std::sort(fates.begin(), fates.end());
+    std::vector<NoteFate> inSongOrder;
+    for (const auto& f : fates) inSongOrder.push_back(f.second);
+    EXPECT_EQ(inSongOrder, (std::vector<NoteFate>{
+                               NoteFate::Kept, NoteFate::DroppedByChord, NoteFate::DroppedByChord,
+                               NoteFate::DroppedByChord, NoteFate::Kept, NoteFate::Kept}));
+}
+
 TEST(StripViewLayout, HoverFindsTheNearestNoteAndPrefersAPlacedOne) {
     StripViewLayout layout;
     layout.laneKeys = {60, 62, 64};
