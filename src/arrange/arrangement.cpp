@@ -411,20 +411,49 @@ class Arranger {
 
     /// The notes that play, and those the chord pass took out, as they now stand.
     void finishReport() {
-        std::sort(ownKeys_.begin(), ownKeys_.end(),
-                  [](const OwnKey& a, const OwnKey& b) { return a.serial < b.serial; });
-        auto add = [this](const NoteOnEvent& note, NoteFate fate) {
-            const auto own = std::lower_bound(
-                ownKeys_.begin(), ownKeys_.end(), note.serial,
-                [](const OwnKey& k, std::int32_t serial) { return k.serial < serial; });
-            const bool known = own != ownKeys_.end() && own->serial == note.serial;
-            const std::uint8_t ownKey = known ? own->key : note.key;
+        const OwnKey* const none = nullptr;
+        // The song's notes were numbered as they were read, so their serials lie close together
+        // and a table by serial finds each at once; should they not, a search does.
+        std::int32_t lowest = std::numeric_limits<std::int32_t>::max();
+        std::int32_t highest = std::numeric_limits<std::int32_t>::min();
+        for (const OwnKey& k : ownKeys_) {
+            lowest = std::min(lowest, k.serial);
+            highest = std::max(highest, k.serial);
+        }
+        const std::int64_t span = ownKeys_.empty() ? 0 : std::int64_t{highest} - lowest + 1;
+        const bool byTable = span <= 4 * static_cast<std::int64_t>(ownKeys_.size()) + 4096;
+        std::vector<std::int32_t> table;
+        if (byTable) {
+            table.assign(static_cast<std::size_t>(span), -1);
+            for (std::size_t i = 0; i < ownKeys_.size(); ++i)
+                table[static_cast<std::size_t>(ownKeys_[i].serial - lowest)] =
+                    static_cast<std::int32_t>(i);
+        } else {
+            std::sort(ownKeys_.begin(), ownKeys_.end(),
+                      [](const OwnKey& a, const OwnKey& b) { return a.serial < b.serial; });
+        }
+        auto find = [&](std::int32_t serial) {
+            if (byTable) {
+                if (serial < lowest || serial > highest)
+                    return none;
+                const std::int32_t i = table[static_cast<std::size_t>(serial - lowest)];
+                return i < 0 ? none : &ownKeys_[static_cast<std::size_t>(i)];
+            }
+            const auto own =
+                std::lower_bound(ownKeys_.begin(), ownKeys_.end(), serial,
+                                 [](const OwnKey& k, std::int32_t s) { return k.serial < s; });
+            return own != ownKeys_.end() && own->serial == serial ? &*own : none;
+        };
+        auto add = [&](const NoteOnEvent& note, NoteFate fate) {
+            const OwnKey* own = find(note.serial);
+            const std::uint8_t ownKey = own != nullptr ? own->key : note.key;
             if (fate == NoteFate::Kept && (note.key != ownKey || note.sourceTrack == -1))
                 fate = NoteFate::Folded;
             report_->notes.push_back({note.tick, note.duration, note.serial,
-                                      known ? own->track : std::int16_t{-1}, note.key, ownKey,
-                                      static_cast<std::uint8_t>(channel(note)), fate});
+                                      own != nullptr ? own->track : std::int16_t{-1}, note.key,
+                                      ownKey, static_cast<std::uint8_t>(channel(note)), fate});
         };
+        report_->notes.reserve(report_->notes.size() + ownKeys_.size());
         for (const anyEvent* e : playList_.events) {
             if (e != nullptr && e->kind() == kNoteOn)
                 add(static_cast<const NoteOnEvent&>(*e), NoteFate::Kept);
