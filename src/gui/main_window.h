@@ -164,8 +164,9 @@ class TMainform final : public QWidget {
     WindowThreadLoop loop_{this};
     SpringTimer springTimer_{Timer1};
     std::unique_ptr<MusicBoxPlayer> player_;
-    BoxWorks* works_ = nullptr;             // a child: goes with the window, before the player
-    StripViewWindow* stripView_ = nullptr;  // likewise
+    // Children that refer to the player: the destructor deletes them before the player goes.
+    BoxWorks* works_ = nullptr;
+    StripViewWindow* stripView_ = nullptr;
     bool shownBefore_ = false;
     QString dialogFolder_;  // the Load dialog's folder and file name, kept in "qzplr.prf"
     QString dialogFileName_;
