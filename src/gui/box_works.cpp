@@ -1,7 +1,6 @@
 #include "gui/box_works.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QWidget>
 
 #include <algorithm>
@@ -86,13 +85,6 @@ void BoxWorks::refreshLayout() {
         return;
     layoutNumber_ = player_.arrangementNumber();
     layout_ = std::make_shared<const StripViewLayout>(layoutOf(player_));
-}
-
-double BoxWorks::cylinderTurns(Clock::time_point now) const {
-    const SoundingPosition& at = player_.monitor().position();
-    if (at.division <= 0)
-        return 0;
-    return at.tickAt(now) / at.division / kBeatsPerTurn;
 }
 
 int BoxWorks::toothOfKey(int key) const {

@@ -45,8 +45,6 @@ class BoxWorks final : public QObject {
     bool isMoving() const { return frames_.isActive(); }
     /// The spring's strength as the gauge shows it, 0 (spent) to 1 (fully wound).
     double gaugeLevel() const { return gaugeLevel_; }
-    /// The cylinder's angle in turns at `now` (one turn every 8 beats).
-    double cylinderTurns(Clock::time_point now) const;
     /// The layout the pins come from, shared with the strip view: laid out once per arrangement.
     const StripViewLayout& layout() const { return *layout_; }
     std::shared_ptr<const StripViewLayout> sharedLayout() const { return layout_; }

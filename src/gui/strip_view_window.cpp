@@ -415,7 +415,8 @@ void StripViewWindow::refresh() {
     setWindowTitle(QStringLiteral("Strip View - ") + title);
     if (!isVisible())
         return;
-    if (arrangeForView_)
+    // Asking for the options may cost something; once the song is arranged there is no need.
+    if (arrangeForView_ && player_.arrangementReport().notes.empty())
         arrangeForView_(player_);
     if (player_.arrangementNumber() == shownArrangement_)
         return;
