@@ -88,10 +88,13 @@ void BoxWorks::refreshLayout() {
 }
 
 int BoxWorks::toothOfKey(int key) const {
-    // The comb's teeth stand for the lanes, bass on the left, spread over all of them.
+    // The comb's teeth stand for the lanes, bass on the left, spread over all of them. A strip's
+    // lines are labelled by their keys, which its teeth sound shifted.
     const int lanes = layout_->lanes();
     if (lanes <= 1)
         return kTeeth / 2;
+    if (player_.stripFit())
+        key -= player_.stripFit()->mechanism.sounds;
     const double lane = std::clamp(layout_->lanePosition(key), 0.0, lanes - 1.0);
     return static_cast<int>(std::lround(lane * (kTeeth - 1) / (lanes - 1)));
 }
