@@ -118,16 +118,18 @@ void classify(benchmark::State& state, const Bytes& file) {
         static_cast<double>(noteCount(song)) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-void arrangeRepeatedly(benchmark::State& state, const Bytes& file) {
+/// With `fates`, as Play arranges: the fate of every note reported for the box and the strip view.
+void arrangeRepeatedly(benchmark::State& state, const Bytes& file, bool fates = false) {
     qz::midiSong song;
     qz::loadFromMemory(song, file, "bench.mid");
     qz::classifyTracks(song);
     qz::PlayListOwner owner(song);
     qz::ArrangementOptions options;
     options.selectSize(static_cast<int>(state.range(0)));
+    qz::ArrangementReport report;
     for (auto _ : state) {
         owner.list().releaseOwnedEvents();
-        qz::arrange(song, owner.list(), options);
+        qz::arrange(song, owner.list(), options, fates ? &report : nullptr);
         benchmark::DoNotOptimize(owner.list().count());
     }
     state.counters["notes/s"] = benchmark::Counter(
@@ -157,6 +159,14 @@ void BM_ArrangeGeneratedSong(benchmark::State& state) {
     arrangeRepeatedly(state, generatedSongBytes());
 }
 BENCHMARK(BM_ArrangeGeneratedSong)
+    ->Arg(qz::kLittle)
+    ->Arg(qz::kMonster)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ArrangeGeneratedSongWithFates(benchmark::State& state) {
+    arrangeRepeatedly(state, generatedSongBytes(), true);
+}
+BENCHMARK(BM_ArrangeGeneratedSongWithFates)
     ->Arg(qz::kLittle)
     ->Arg(qz::kMonster)
     ->Unit(benchmark::kMillisecond);

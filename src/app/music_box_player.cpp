@@ -19,9 +19,12 @@ constexpr std::chrono::milliseconds kResetSettleTime{100};
 
 MusicBoxPlayer::MusicBoxPlayer(Sequencer& sequencer, EventLoop& loop, RunDownTimer& timer,
                                SoundEffects& sounds)
-    : sequencer_(sequencer), loop_(loop), timer_(timer), sounds_(sounds) {}
+    : sequencer_(sequencer), loop_(loop), timer_(timer), sounds_(sounds) {
+    sequencer_.setGroupObserver(&monitor_);
+}
 
 MusicBoxPlayer::~MusicBoxPlayer() {
+    sequencer_.setGroupObserver(nullptr);
     sequencer_.setOnSongEnd(nullptr);
     sequencer_.Stop();
     abandonSetup();
@@ -36,9 +39,38 @@ void MusicBoxPlayer::LoadByName(const std::string& path) {
     flow_.renew();
     songLoaded_ = false;
     PlayList().releaseOwnedEvents();
+    report_.notes.clear();
+    stripFit_.reset();
+    stripSerials_.clear();
+    arrangedSinceLoad_ = false;
+    ++arrangementNumber_;
     load(*song_, path);
     songLoaded_ = true;
     roles_ = classifyTracks(*song_);
+}
+
+void MusicBoxPlayer::arrangeKeepingFates(const PlayOptions& options) {
+    midiTrack& list = PlayList();
+    arrange(*song_, list, options.arrangement, &report_);
+    stripFit_.reset();
+    stripSerials_.clear();
+    if (options.paperStrip) {
+        stripSerials_.reserve(static_cast<std::size_t>(list.count()));
+        for (const anyEvent* e : list.events)
+            stripSerials_.push_back(e != nullptr ? e->serial : -1);
+        stripFit_ = replaceWithStripNotes(list, roles_, *options.paperStrip);
+    }
+    arrangedSinceLoad_ = true;
+    ++arrangementNumber_;
+}
+
+void MusicBoxPlayer::arrangeForView(const PlayOptions& options) {
+    if (!songLoaded_ || arrangedSinceLoad_ || isPlaying())
+        return;
+    // The play list is left empty, as it was: a Wind after this has nothing to resume.
+    sequencer_.setOnSongEnd(nullptr);
+    arrangeKeepingFates(options);
+    PlayList().releaseOwnedEvents();
 }
 
 ByteSink MusicBoxPlayer::exportMusicBox(const ArrangementOptions& options, bool withTempo) {
@@ -95,6 +127,7 @@ void MusicBoxPlayer::PlayClick(const PlayOptions& options, bool fromJukebox) {
     sequencer_.setOnSongEnd(nullptr);
     midiTrack& list = PlayList();
     list.releaseOwnedEvents();
+    monitor_.setListening(false);
     list.add(&song_->gmSystemOn);  // the song owns it; the list only refers to it
     sequencer_.Start(&list, false, false);
     stage_ = Stage::Resetting;
@@ -132,9 +165,7 @@ void MusicBoxPlayer::startArrangement() {
     sequencer_.setOnSongEnd(nullptr);
     midiTrack& list = PlayList();
     list.deleteAllEvents();
-    arrange(*song_, list, flowOptions_.arrangement);
-    if (flowOptions_.paperStrip)
-        replaceWithStripNotes(list, roles_, *flowOptions_.paperStrip);
+    arrangeKeepingFates(flowOptions_);
     timer_.setInterval(springInterval(flowOptions_.springPosition));
     baseTempo_ = baseTempo(*song_, roles_);
     sequencer_.SetTempo(baseTempo_);
@@ -142,6 +173,7 @@ void MusicBoxPlayer::startArrangement() {
     // The hook goes in before the start, so that even a pass that ends at once is heard of.
     if (once)
         sequencer_.setOnSongEnd(songEndNotice(&MusicBoxPlayer::passEnded));
+    monitor_.setListening(true);
     const bool began = sequencer_.Start(&list, !once, false);
     if (once && !began && (list.count() == 0 || sequencer_.hasOutput())) {
         // Nothing to play, or all of it went out in one group: no notice will come, so the pass
@@ -160,6 +192,7 @@ void MusicBoxPlayer::passEnded() {
     if (!awaitingSongEnd_)
         return;
     awaitingSongEnd_ = false;
+    monitor_.setListening(false);
     changed();
     if (songEnded_)
         songEnded_();
@@ -179,6 +212,7 @@ void MusicBoxPlayer::StopClick() {
     flow_.renew();
     sequencer_.setOnSongEnd(nullptr);
     sequencer_.Stop();
+    monitor_.setListening(false);
     abandonSetup();
     awaitingSongEnd_ = false;
     timer_.setEnabled(false);
@@ -219,6 +253,7 @@ void MusicBoxPlayer::WindClick() {
     // A single pass that ended by itself has nothing left to resume; the box then plays the song
     // again from its start.
     const bool resume = sequencer_.PlayPosition() < list.count();
+    monitor_.setListening(true);
     sequencer_.Start(&list, true, resume);
     timer_.setEnabled(true);
     woundWhileStopped_ = true;

@@ -21,6 +21,7 @@
 
 #include "app/callback_token.h"
 #include "app/event_loop.h"
+#include "app/play_monitor.h"
 #include "app/run_down_timer.h"
 #include "app/spring.h"
 #include "arrange/arrangement.h"
@@ -107,6 +108,20 @@ class MusicBoxPlayer {
     /// Called on the player's thread whenever `isPlaying` may have changed.
     void setStateChanged(std::function<void()> hook) { stateChanged_ = std::move(hook); }
 
+    /// What the sequencer sent of the arranged song, on the player's thread.
+    PlayMonitor& monitor() { return monitor_; }
+    /// The fate of every note in the last arrangement; empty until a song has been arranged.
+    const ArrangementReport& arrangementReport() const { return report_; }
+    /// The paper strip the last arrangement plays, when a paper-strip mechanism was chosen.
+    const std::optional<StripFit>& stripFit() const { return stripFit_; }
+    /// For each note of `stripFit`, the serial of the arranged note it came from.
+    const std::vector<std::int32_t>& stripSerials() const { return stripSerials_; }
+    /// Renewed by every arrangement and every load, so that a view knows when to lay out anew.
+    std::uint64_t arrangementNumber() const { return arrangementNumber_; }
+    /// Arranges the loaded song to show it before it has played, leaving the play list as it
+    /// was; does nothing while playing, or when this song's arrangement is known already.
+    void arrangeForView(const PlayOptions& options);
+
     midiSong& Song() { return *song_; }
     const SongRoles& roles() const { return roles_; }
     bool SongLoaded() const { return songLoaded_; }
@@ -123,6 +138,8 @@ class MusicBoxPlayer {
 
     void startSetupPass();
     void startArrangement();
+    /// Arranges into the play list, keeping the report and the strip for the views.
+    void arrangeKeepingFates(const PlayOptions& options);
     /// Ends a Play that is still setting up and empties the play list of what it put there.
     void abandonSetup();
     /// Runs `step` on the loop later, unless the flow it belongs to has been stopped meanwhile.
@@ -148,6 +165,12 @@ class MusicBoxPlayer {
     std::int32_t baseTempo_ = 500000;
     bool woundWhileStopped_ = false;
     Clockwork spring_;
+    PlayMonitor monitor_{loop_};
+    ArrangementReport report_;
+    std::optional<StripFit> stripFit_;
+    std::vector<std::int32_t> stripSerials_;
+    std::uint64_t arrangementNumber_ = 0;
+    bool arrangedSinceLoad_ = false;
 
     Stage stage_ = Stage::Idle;
     bool outputOpening_ = false;

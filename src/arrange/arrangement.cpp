@@ -96,12 +96,14 @@ bool droppedAsDuplicate(const midiTrack* t) {
 
 class Arranger {
   public:
-    Arranger(midiSong& song, midiTrack& playList, const ArrangementOptions& options)
+    Arranger(midiSong& song, midiTrack& playList, const ArrangementOptions& options,
+             ArrangementReport* report)
         : song_(song),
           playList_(playList),
           options_(options),
           range_(options.lowLimitValue(), options.highLimitValue()),
-          songStart_(song.firstNoteTick) {}
+          songStart_(song.firstNoteTick),
+          report_(report) {}
 
     void run() {
         startPlayList();
@@ -109,6 +111,8 @@ class Arranger {
         sortPlayList();
         thinAndRollChords();
         playList_.pack();
+        if (report_ != nullptr)
+            finishReport();
     }
 
   private:
@@ -141,8 +145,11 @@ class Arranger {
     }
 
     void arrangeTrack(midiTrack& t) {
-        if (isExcludedTrack(t))
+        ++trackIndex_;
+        if (isExcludedTrack(t)) {
+            reportDroppedTrack(t);
             return;
+        }
         TrackWalk walk{t, roleOf(t)};
         if (t.song != nullptr)
             walk.positions.emplace(*t.song);
@@ -151,12 +158,16 @@ class Arranger {
         checkpoint(t, kArrangementCheckpoint);
         walk.octaveShift = range_.octaveShift(t.minKey);
         if (isDrumTrack(t)) {
-            if (options_.size != kMonster)
+            if (options_.size != kMonster) {
+                reportDroppedTrack(t);
                 return;
+            }
             walk.drumMode = true;
         }
-        if (!roleKept(walk.role, options_))
+        if (!roleKept(walk.role, options_)) {
+            reportDroppedTrack(t);
             return;
+        }
         const bool keptInRange = (walk.role == TrackRole::Bass || walk.role == TrackRole::Melody) &&
                                  options_.size > kNotLittle;
         walk.folded = !walk.drumMode && !keptInRange;
@@ -183,6 +194,8 @@ class Arranger {
     }
 
     void placeNote(TrackWalk& walk, NoteOnEvent& note) {
+        if (report_ != nullptr)
+            ownKeys_.push_back({note.serial, note.key, static_cast<std::int16_t>(trackIndex_)});
         walk.held = &note;
         walk.heldDuration = note.duration;
         if (walk.folded) {
@@ -250,6 +263,9 @@ class Arranger {
         restruck->sourceTrack = -1;
         // Appended now and put in place by the one sort after the last track: the time order is
         // total (tick, then creation serial), so this gives the list a sorted insertion would.
+        if (report_ != nullptr)
+            ownKeys_.push_back(
+                {restruck->serial, restruck->key, static_cast<std::int16_t>(trackIndex_)});
         playList_.insertEvent(restruck.get(), false, true);
         entries_.push_back({restruck.release(), nullptr});
     }
@@ -328,7 +344,7 @@ class Arranger {
         const std::uint8_t key = chord_.front().note->key;
         for (auto m = chord_.begin() + 1; m != chord_.end(); ++m) {
             if (m->note->key == key && droppedAsDuplicate(m->track))
-                removeEventAt(playList_, m->slot);
+                dropFromChord(m->slot);
         }
     }
 
@@ -342,7 +358,7 @@ class Arranger {
                 continue;
             const std::uint8_t key = static_cast<const NoteOnEvent*>(e)->key;
             if (sounding[key] && droppedAsDuplicate(entries_[static_cast<std::size_t>(s)].track)) {
-                removeEventAt(playList_, s);
+                dropFromChord(s);
             } else {
                 sounding[key] = true;
             }
@@ -360,7 +376,7 @@ class Arranger {
             if (staysInChord(m.track))
                 continue;
             if (drums + kChordAllowance < size) {
-                removeEventAt(playList_, m.slot);
+                dropFromChord(m.slot);
                 --size;
             } else {
                 moveEvent(*m.track, *m.note, toInt32(offset));
@@ -369,6 +385,88 @@ class Arranger {
         }
     }
 
+    void dropFromChord(int slot) {
+        // A doubled key already dropped can come up again when its chord is thinned: it is
+        // reported once.
+        const anyEvent* note = playList_.item(slot);
+        if (report_ != nullptr && note != nullptr)
+            chordDropped_.push_back(static_cast<const NoteOnEvent*>(note));
+        removeEventAt(playList_, slot);
+    }
+
+    /// Every note of a track the arrangement leaves out, at its own key, in play-list time.
+    void reportDroppedTrack(const midiTrack& t) {
+        if (report_ == nullptr)
+            return;
+        for (const anyEvent* e : t.events) {
+            if (e == nullptr || e->kind() != kNoteOn)
+                continue;
+            const auto& note = static_cast<const NoteOnEvent&>(*e);
+            report_->notes.push_back({toInt32(std::int64_t{note.tick} - songStart_), note.duration,
+                                      note.serial, static_cast<std::int16_t>(trackIndex_), note.key,
+                                      note.key, static_cast<std::uint8_t>(channel(note)),
+                                      NoteFate::DroppedByTrack});
+        }
+    }
+
+    /// The notes that play, and those the chord pass took out, as they now stand.
+    void finishReport() {
+        const OwnKey* const none = nullptr;
+        // The song's notes were numbered as they were read, so their serials lie close together
+        // and a table by serial finds each at once; should they not, a search does.
+        std::int32_t lowest = std::numeric_limits<std::int32_t>::max();
+        std::int32_t highest = std::numeric_limits<std::int32_t>::min();
+        for (const OwnKey& k : ownKeys_) {
+            lowest = std::min(lowest, k.serial);
+            highest = std::max(highest, k.serial);
+        }
+        const std::int64_t span = ownKeys_.empty() ? 0 : std::int64_t{highest} - lowest + 1;
+        const bool byTable = span <= 4 * static_cast<std::int64_t>(ownKeys_.size()) + 4096;
+        std::vector<std::int32_t> table;
+        if (byTable) {
+            table.assign(static_cast<std::size_t>(span), -1);
+            for (std::size_t i = 0; i < ownKeys_.size(); ++i)
+                table[static_cast<std::size_t>(ownKeys_[i].serial - lowest)] =
+                    static_cast<std::int32_t>(i);
+        } else {
+            std::sort(ownKeys_.begin(), ownKeys_.end(),
+                      [](const OwnKey& a, const OwnKey& b) { return a.serial < b.serial; });
+        }
+        auto find = [&](std::int32_t serial) {
+            if (byTable) {
+                if (serial < lowest || serial > highest)
+                    return none;
+                const std::int32_t i = table[static_cast<std::size_t>(serial - lowest)];
+                return i < 0 ? none : &ownKeys_[static_cast<std::size_t>(i)];
+            }
+            const auto own =
+                std::lower_bound(ownKeys_.begin(), ownKeys_.end(), serial,
+                                 [](const OwnKey& k, std::int32_t s) { return k.serial < s; });
+            return own != ownKeys_.end() && own->serial == serial ? &*own : none;
+        };
+        auto add = [&](const NoteOnEvent& note, NoteFate fate) {
+            const OwnKey* own = find(note.serial);
+            const std::uint8_t ownKey = own != nullptr ? own->key : note.key;
+            if (fate == NoteFate::Kept && (note.key != ownKey || note.sourceTrack == -1))
+                fate = NoteFate::Folded;
+            report_->notes.push_back({note.tick, note.duration, note.serial,
+                                      own != nullptr ? own->track : std::int16_t{-1}, note.key,
+                                      ownKey, static_cast<std::uint8_t>(channel(note)), fate});
+        };
+        report_->notes.reserve(report_->notes.size() + ownKeys_.size());
+        for (const anyEvent* e : playList_.events) {
+            if (e != nullptr && e->kind() == kNoteOn)
+                add(static_cast<const NoteOnEvent&>(*e), NoteFate::Kept);
+        }
+        for (const NoteOnEvent* note : chordDropped_) add(*note, NoteFate::DroppedByChord);
+    }
+
+    struct OwnKey {
+        std::int32_t serial;
+        std::uint8_t key;
+        std::int16_t track;
+    };
+
     midiSong& song_;
     midiTrack& playList_;
     const ArrangementOptions& options_;
@@ -376,12 +474,33 @@ class Arranger {
     std::int32_t songStart_;
     std::vector<PlayEntry> entries_;
     std::vector<ChordMember> chord_;
+    ArrangementReport* report_;
+    int trackIndex_ = -1;
+    std::vector<OwnKey> ownKeys_;  // only when reporting
+    std::vector<const NoteOnEvent*> chordDropped_;
 };
 
 }  // namespace
 
-void arrange(midiSong& song, midiTrack& playList, const ArrangementOptions& options) {
-    Arranger(song, playList, options).run();
+void arrange(midiSong& song, midiTrack& playList, const ArrangementOptions& options,
+             ArrangementReport* report) {
+    if (report != nullptr)
+        report->notes.clear();
+    Arranger(song, playList, options, report).run();
+}
+
+const char* fateName(NoteFate fate) {
+    switch (fate) {
+        case NoteFate::Kept:
+            return "kept";
+        case NoteFate::Folded:
+            return "folded by octaves";
+        case NoteFate::DroppedByTrack:
+            return "dropped: its track is not arranged";
+        case NoteFate::DroppedByChord:
+            return "dropped: chord thinned";
+    }
+    return "";
 }
 
 }  // namespace qz

@@ -10,6 +10,7 @@
 // only the notes it generated (`sourceTrack` -1): empty it with `releaseOwnedEvents`.
 
 #include "arrange/arrangement_options.h"
+#include "arrange/note_fates.h"
 #include "song/song.h"
 
 namespace qz {
@@ -34,7 +35,9 @@ inline constexpr const char* kArrangementCheckpoint = "QZnt";
 /// Arranges the classified song into the empty play list: sounding notes only, from the song's
 /// first note at tick 0, in time order except for rolled chord notes, which move ahead of their
 /// beat but keep their place in the list (playing sorts it again). Marks the list resolved. Not
-/// for use while the play list is playing.
-void arrange(midiSong& song, midiTrack& playList, const ArrangementOptions& options);
+/// for use while the play list is playing. With `report`, it also receives the fate of every note
+/// of the song's tracks and of every note the bends generated.
+void arrange(midiSong& song, midiTrack& playList, const ArrangementOptions& options,
+             ArrangementReport* report = nullptr);
 
 }  // namespace qz

@@ -16,6 +16,7 @@
 
 #include "app/settings_file.h"
 #include "gui/about_window.h"
+#include "gui/box_works.h"
 #include "gui/device_window.h"
 #include "gui/dropped_paths.h"
 #include "gui/image_button.h"
@@ -26,6 +27,7 @@
 #include "gui/option_dialog.h"
 #include "gui/sounds.h"
 #include "gui/strip_export.h"
+#include "gui/strip_view_window.h"
 #include "gui/svg_picture.h"
 #include "gui/window_settings.h"
 #include "song/read_error.h"
@@ -59,6 +61,8 @@ TMainform::TMainform(Sequencer& sequencer, const SettingsPlace& settings, Sounds
     setAcceptDrops(true);
     player_ = std::make_unique<MusicBoxPlayer>(sequencer, loop_, springTimer_, sounds_);
     player_->setStateChanged([this] { updateActions(); });
+    works_ = new BoxWorks(*this, *player_);
+    connect(this, &TMainform::stateChanged, works_, &BoxWorks::stateChanged);
     connect(&Timer1, &QTimer::timeout, this, &TMainform::Timer1Timer);
     settingsFile_ = new WindowSettings(
         *this, settings_, kSettingsName, kIllegalVersionMessage, RestoredGeometry::Place, [this] {
@@ -89,7 +93,24 @@ TMainform::TMainform(Sequencer& sequencer, const SettingsPlace& settings, Sounds
     updateActions();
 }
 
-TMainform::~TMainform() = default;
+TMainform::~TMainform() {
+    // The child windows refer to the player, which goes before the widgets do.
+    delete stripView_;
+    delete works_;
+}
+
+StripViewWindow& TMainform::stripView() {
+    if (stripView_ == nullptr) {
+        stripView_ = new StripViewWindow(*player_, *works_, this);
+        stripView_->setOptions([this](MusicBoxPlayer& player) {
+            player.arrangeForView(peers_.option->playOptions());
+        });
+        connect(this, &TMainform::stateChanged, stripView_, &StripViewWindow::refresh);
+        connect(this, &TMainform::stateChanged, &stripView_->canvas(), &StripCanvas::stateChanged);
+        connect(this, &TMainform::songChanged, stripView_, &StripViewWindow::refresh);
+    }
+    return *stripView_;
+}
 
 void TMainform::setPeers(const MainformPeers& peers) {
     peers_ = peers;
@@ -168,6 +189,10 @@ void TMainform::createMenu() {
         peers_.log->show();
         peers_.log->raise();
     });
+    StripView1 = PopupMenu1->addAction(QStringLiteral("Strip View"), this, [this] {
+        stripView().show();
+        stripView().raise();
+    });
     PopupMenu1->addSeparator();
     ExportMusicBox1 = PopupMenu1->addAction(QStringLiteral("Export Music Box..."), this, [this] {
         askAndExportMusicBox(*this, *player_,
@@ -229,6 +254,7 @@ void TMainform::paintEvent(QPaintEvent*) {
     }
     QPainter painter(this);
     painter.drawPixmap(0, 0, skin_);
+    works_->paint(painter, BoxWorks::Clock::now());
 }
 
 void TMainform::mousePressEvent(QMouseEvent* event) {

@@ -24,7 +24,9 @@ class SettingsPlace;
 
 namespace qz::gui {
 
+class BoxWorks;
 class ImageButton;
+class StripViewWindow;
 class Sounds;
 class TJBox;
 class TLogWindow;
@@ -106,6 +108,11 @@ class TMainform final : public QWidget {
     QAction* Log1 = nullptr;
     QAction* ExportMusicBox1 = nullptr;
     QAction* ExportStrip1 = nullptr;
+    QAction* StripView1 = nullptr;
+    /// The moving parts painted over the skin.
+    BoxWorks& works() { return *works_; }
+    /// The strip view, made when first asked for.
+    StripViewWindow& stripView();
     QTimer Timer1;
 
   signals:
@@ -162,6 +169,9 @@ class TMainform final : public QWidget {
     WindowThreadLoop loop_{this};
     SpringTimer springTimer_{Timer1};
     std::unique_ptr<MusicBoxPlayer> player_;
+    // Children that refer to the player: the destructor deletes them before the player goes.
+    BoxWorks* works_ = nullptr;
+    StripViewWindow* stripView_ = nullptr;
     bool shownBefore_ = false;
     QString dialogFolder_;  // the Load dialog's folder and file name, kept in "qzplr.prf"
     QString dialogFileName_;

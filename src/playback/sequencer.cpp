@@ -134,6 +134,11 @@ void Sequencer::setOnTempo(TempoHook hook) {
     onTempo_ = std::move(hook);
 }
 
+void Sequencer::setGroupObserver(GroupObserver* observer) {
+    const std::lock_guard lock(mutex_);
+    observer_ = observer;
+}
+
 Sequencer::Clock::time_point Sequencer::startedAt() const {
     const std::lock_guard lock(mutex_);
     return origin_;
@@ -224,7 +229,8 @@ std::uint32_t Sequencer::armTimer(midiTrack* list, Clock::time_point deadline) {
 
 std::int32_t Sequencer::sendGroup(const midiTrack& list, Notices& notices) {
     const int count = list.count();
-    int position = firstEventFrom(list, playPosition_);
+    const int first = firstEventFrom(list, playPosition_);
+    int position = first;
     const std::int32_t tick = list.item(position)->tick;
     for (; position < count; ++position) {
         const anyEvent* e = list.item(position);
@@ -235,7 +241,23 @@ std::int32_t Sequencer::sendGroup(const midiTrack& list, Notices& notices) {
         sendEventLocked(*e, notices);
     }
     playPosition_ = position;
+    if (observer_ != nullptr)
+        tellObserver(list, first, tick);
     return tick;
+}
+
+void Sequencer::tellObserver(const midiTrack& list, int first, std::int32_t tick) {
+    SentGroup group;
+    group.list = &list;
+    group.first = first;
+    group.end = playPosition_;
+    group.tick = tick;
+    group.nextTick = atEnd(list) ? -1 : nextTick(list);
+    group.tempo = currentTempo_;
+    group.division = playDivision(list);
+    group.pass = passes_;
+    group.due = origin_ + micros(clock_.due(tick));
+    observer_->groupSent(group);
 }
 
 void Sequencer::sendEventLocked(const anyEvent& e, Notices& notices) {

@@ -20,6 +20,30 @@ class MidiDevice;
 class MessageSink;
 class TimerService;
 
+/// One group of events as it went out: what a window needs to show what sounds.
+struct SentGroup {
+    const midiTrack* list = nullptr;
+    int first = 0;  // index in the list of its first event
+    int end = 0;    // index past its last event
+    std::int32_t tick = 0;
+    /// The tick of the next group of this pass; -1 when the group ended the pass.
+    std::int32_t nextTick = -1;
+    std::int32_t tempo = 0;  // microseconds per quarter note in force after it
+    int division = 480;      // ticks per quarter note of the list
+    int pass = 0;            // `PassCount` when it went out
+    /// When it was due; it went out then or, on a late timer, a little after.
+    std::chrono::steady_clock::time_point due;
+};
+
+/// Hears of every group the sequencer sends. Called on the timer thread with the sequencer's lock
+/// held, right after the group went out: it must be quick, must not wait, and must not call the
+/// sequencer. The list and its events may be read during the call only.
+class GroupObserver {
+  public:
+    virtual ~GroupObserver() = default;
+    virtual void groupSent(const SentGroup& group) noexcept = 0;
+};
+
 /// Plays a play list through the open output: each group of events that share a tick is sent
 /// whole at its due time by a chain of one-shot timers, and the list either starts again from the
 /// top (repeat mode) or reports its end.
@@ -72,6 +96,9 @@ class Sequencer {
     void setOnSongEnd(SongEndHook hook);
     void setOnRepeat(RepeatHook hook);
     void setOnTempo(TempoHook hook);
+    /// Sets (or with null removes) the observer of sent groups; once this returns, a removed
+    /// observer is not called again. It must outlive its registration.
+    void setGroupObserver(GroupObserver* observer);
 
     /// Index in the play list of the next event to send.
     int PlayPosition() const { return playPosition_.load(); }
@@ -104,6 +131,7 @@ class Sequencer {
     std::uint32_t armTimer(midiTrack* list, Clock::time_point deadline);
     /// Sends the group at the position and moves past it; returns its tick.
     std::int32_t sendGroup(const midiTrack& list, Notices& notices);
+    void tellObserver(const midiTrack& list, int first, std::int32_t tick);
     void sendEventLocked(const anyEvent& e, Notices& notices);
     bool atEnd(const midiTrack& list) const;
     std::int32_t nextTick(const midiTrack& list) const;
@@ -133,6 +161,7 @@ class Sequencer {
     std::condition_variable idle_;
     Clock::time_point origin_{};
     GroupClock clock_;
+    GroupObserver* observer_ = nullptr;
 
     mutable std::mutex hooksMutex_;
     SongEndHook onSongEnd_;

@@ -399,13 +399,16 @@ std::vector<StripNote> soundingNotes(const StripFit& fit) {
     return sounding;
 }
 
-void replaceWithStripNotes(midiTrack& playList, const SongRoles& roles, const PaperStripBox& box) {
+std::optional<StripFit> replaceWithStripNotes(midiTrack& playList, const SongRoles& roles,
+                                              const PaperStripBox& box) {
     std::vector<StripNote> sounding;
+    std::optional<StripFit> fit;
     if (playList.song != nullptr) {
         try {
             checkCanLayOut(*playList.song);
-            sounding = soundingNotes(fitStrip(stripNotesOf(playList, roles), box.mechanism,
-                                              playList.song->division, box.fit));
+            fit = fitStrip(stripNotesOf(playList, roles), box.mechanism, playList.song->division,
+                           box.fit);
+            sounding = soundingNotes(*fit);
         } catch (const StripError&) {
             // Nothing can be punched, so there is nothing to hear.
         }
@@ -420,6 +423,7 @@ void replaceWithStripNotes(midiTrack& playList, const SongRoles& roles, const Pa
         playList.add(note.release());
     }
     playList.resolved = true;
+    return fit;
 }
 
 PaperStrip makePaperStrip(midiSong& song, midiTrack& playList, const SongRoles& roles,

@@ -156,8 +156,10 @@ std::vector<StripNote> soundingNotes(const StripFit& fit);
 
 /// Replaces an arranged play list by what the strip of `box` holds, so that Play plays what
 /// will be punched: the list then owns new notes (`sourceTrack` -1) and holds nothing else. A
-/// song that cannot be laid out leaves it empty. Not while the list plays.
-void replaceWithStripNotes(midiTrack& playList, const SongRoles& roles, const PaperStripBox& box);
+/// song that cannot be laid out leaves it empty. Not while the list plays. Returns the fit the
+/// list now plays; none when the song cannot be laid out.
+std::optional<StripFit> replaceWithStripNotes(midiTrack& playList, const SongRoles& roles,
+                                              const PaperStripBox& box);
 
 /// A song's strip with what its printed form and its MIDI file tell besides the holes.
 struct PaperStrip {

@@ -151,7 +151,8 @@ class GuiTest : public QObject, GuiFixture {
                 entries << entry->text();
         }
         QCOMPARE(entries, (QStringList{"Option...", "About...", "MIDI Device...", "JukeBox...",
-                                       "Log Window...", "Export Music Box...", "Export Strip...",
+                                       "Log Window...", "Strip View", "Export Music Box...",
+                                       "Export Strip...",
                                        "Volume"}));
         QVERIFY(messages.isEmpty());
     }
