@@ -44,15 +44,11 @@ class MusicBoxPlayerTest : public ::testing::Test, protected PlayerRig {
     void play(const PlayOptions& options, bool fromJukebox) {
         player->PlayClick(options, fromJukebox);
         EXPECT_TRUE(player->isPlaying());
-        EXPECT_TRUE(loop.runUntil([&] { return !player->isSettingUp(); }, deadline()));
+        EXPECT_TRUE(loop.runUntil([&] { return !player->isSettingUp(); }));
     }
 
     void waitUntilStopped() {
-        EXPECT_TRUE(loop.runUntil([&] { return !player->isPlaying(); }, deadline()));
-    }
-
-    static RunLoop::Clock::time_point deadline() {
-        return RunLoop::Clock::now() + std::chrono::seconds(5);
+        EXPECT_TRUE(loop.runUntil([&] { return !player->isPlaying(); }));
     }
 
     std::string fixture = writeFixture("qz-player-fixture.mid");
@@ -120,7 +116,7 @@ TEST_F(MusicBoxPlayerTest, VigorRestsThroughTheFirstPass) {
     play(options, false);
     player->Timer1Timer(options);
     EXPECT_EQ(player->Spring().SpringIndex, 0);
-    EXPECT_TRUE(loop.runUntil([&] { return sequencer->PassCount() >= 1; }, deadline()));
+    EXPECT_TRUE(loop.runUntil([&] { return sequencer->PassCount() >= 1; }));
     player->Timer1Timer(options);  // the over-wound reserve goes in one tick
     EXPECT_EQ(player->Spring().SpringIndex, 17);
     EXPECT_EQ(sequencer->CurrentTempo(), player->BaseTempo() * 100 / 99);
@@ -183,7 +179,7 @@ TEST_F(MusicBoxPlayerTest, PlayReturnsAtOnceAndCountsAsPlayingUntilTheSongStarts
     EXPECT_TRUE(player->isSettingUp());
     player->PlayClick(PlayOptions{}, false);  // a second Play meanwhile is refused
     EXPECT_EQ(capture->size(), 1u);
-    EXPECT_TRUE(loop.runUntil([&] { return !player->isSettingUp(); }, deadline()));
+    EXPECT_TRUE(loop.runUntil([&] { return !player->isSettingUp(); }));
     EXPECT_TRUE(sequencer->IsPlaying());
     player->StopClick();
     EXPECT_FALSE(player->isPlaying());
@@ -196,7 +192,7 @@ TEST_F(MusicBoxPlayerTest, StopWhileSettingUpEndsTheFlowAndNothingPlays) {
         player->PlayClick(PlayOptions{}, false);
         if (!duringReset) {
             // The set-up pass starts after the reset has settled.
-            loop.runUntil([&] { return capture->size() > 1; }, deadline());
+            loop.runUntil([&] { return capture->size() > 1; });
         }
         player->StopClick();
         EXPECT_FALSE(player->isPlaying());
@@ -223,7 +219,7 @@ TEST_F(MusicBoxPlayerTest, APlayWhileTheOutputOpensWaitsForItAndCanBeStopped) {
     EXPECT_EQ(capture->messages().back().bytes, test::bytes("F0 7E 7F 09 01 F7"));  // the reset
     bool ended = false;
     player->setSongEnded([&] { ended = true; });
-    EXPECT_TRUE(loop.runUntil([&] { return ended; }, deadline()))
+    EXPECT_TRUE(loop.runUntil([&] { return ended; }))
         << "the waiting Play from the jukebox plays its one pass";
 }
 
@@ -237,7 +233,7 @@ TEST_F(MusicBoxPlayerTest, SetUpPassGoesOutAtOnceWhateverTempoTheSpringLeft) {
     const auto sent = capture->messages();
     ASSERT_GE(sent.size(), 49u);
     // At the spent spring's tempo the set-up's 158 ticks would last 9.9 s.
-    EXPECT_LT(sent[48].time - sent[1].time, std::chrono::milliseconds(500));
+    EXPECT_LT(sent[48].time - sent[1].time, std::chrono::milliseconds(100));
     EXPECT_EQ(sequencer->CurrentTempo(), player->BaseTempo());
     player->StopClick();
 }
@@ -260,8 +256,7 @@ TEST_F(MusicBoxPlayerTest, AFinishedPassCountsAsPlayingUntilItsEndIsHandled) {
     play(PlayOptions{}, true);
     // The sequencer stops on its own thread; the player hears of it only through the loop, and
     // until then nothing may look idle (a click on Start would start a second song).
-    for (int i = 0; i < 400 && sequencer->IsPlaying(); ++i)
-        TimerService::sleep(std::chrono::milliseconds(5));
+    ASSERT_TRUE(timers.runUntilIdle(std::chrono::minutes(1)));  // the timers only, not the loop
     ASSERT_FALSE(sequencer->IsPlaying());
     EXPECT_TRUE(player->isPlaying());
     EXPECT_EQ(ended, 0);
