@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <memory>
 
 #include "playback/offline_render.h"
@@ -363,6 +365,43 @@ TEST(Sequencer, EachCallbackStartsAtMostOnePass) {
     EXPECT_GE(repeats, 5);
     EXPECT_LE(repeats, 10);
     rig.sequencer.Stop();
+}
+
+// The one test on the real timer thread, for the thread checker: the window thread stops a song
+// whose callbacks run on the timer thread, and no hook of it follows the Stop.
+TEST(Sequencer, StopFromAnotherThreadIsFinalOnTheRealTimerThread) {
+    auto log = std::make_shared<CaptureLog>();
+    std::vector<std::unique_ptr<MidiBackend>> backends;
+    backends.push_back(std::make_unique<CaptureBackend>(log));
+    test::RecordingSink sink;
+    TimerService timers;
+    MidiDevice device(std::make_unique<OutputCatalog>(std::move(backends)));
+    ASSERT_TRUE(device.OpenDevice(0).ok());
+    Sequencer sequencer(device, timers, sink);
+    TestList song;
+    song.control(0, 0, 7, 1);
+    song.control(10, 0, 7, 2);
+    std::atomic<bool> stopped{false};
+    std::atomic<int> repeats{0};
+    std::promise<void> thrice;
+    sequencer.setOnRepeat([&](int) {
+        EXPECT_FALSE(stopped.load()) << "a hook after Stop returned";
+        if (++repeats == 3)
+            thrice.set_value();
+    });
+    ASSERT_EQ(sequencer.SetTempo(48000), 0);  // a pass of a millisecond
+    sequencer.Start(&song.list, true, false);
+    thrice.get_future().wait();
+    sequencer.Stop();
+    stopped = true;
+    const std::size_t sent = log->size();
+    EXPECT_FALSE(sequencer.IsPlaying());
+    std::vector<std::vector<std::uint8_t>> last;
+    for (const auto& m : log->messages()) last.push_back(m.bytes);
+    ASSERT_GE(last.size(), 32u);
+    EXPECT_EQ(Messages(last.end() - 32, last.end()), silenceBytes());
+    timers.shutdown();  // joins the timer thread: whatever was still to come has come
+    EXPECT_EQ(log->size(), sent);
 }
 
 TEST(Sequencer, ResumeContinuesWithTheFirstUnsentGroup) {
