@@ -185,9 +185,9 @@ void Sequencer::playDueGroups(midiTrack* list, Notices& notices) {
             }
             if (newPass) {
                 // One new pass a callback: a pass shorter than a hold-up would otherwise keep
-                // this callback, and the lock, busy for ever.
-                // Like the first timer of a run, it waits at least a millisecond, so that even
-                // a pass of no length (a tempo of 0) leaves the timer thread time to breathe.
+                // this callback, and the lock, busy for ever. Like the first timer of a run, the
+                // next waits at least a millisecond, so that even a pass of no length (a tempo
+                // of 0) leaves the timer thread time for anything else.
                 lastPassTick_ = sent;
                 armNext(list,
                         std::max(origin_ + micros(clock_.due(sent)), now + kSameCallbackWindow),

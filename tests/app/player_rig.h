@@ -62,17 +62,13 @@ class ManualLoop final : public EventLoop {
                   Timers::Clock::duration limit = std::chrono::minutes(10)) {
         const auto until = timers_.now() + limit;
         for (;;) {
-            while (!done() && !ready_.empty()) {
-                Task task = std::move(ready_.front());
-                ready_.pop_front();
-                task();
-            }
+            runReady(done);
             if (done())
                 return true;
             const auto next = timers_.nextDeadline();
             if (!next || *next > until) {
                 timers_.advance(until - timers_.now());
-                runReady();
+                runReady(done);
                 return done();
             }
             timers_.advance(*next - timers_.now());
@@ -82,15 +78,16 @@ class ManualLoop final : public EventLoop {
     void runFor(Timers::Clock::duration duration) {
         runUntil([] { return false; }, duration);
     }
-    void runReady() {
-        while (!ready_.empty()) {
+
+  private:
+    void runReady(const std::function<bool()>& done) {
+        while (!done() && !ready_.empty()) {
             Task task = std::move(ready_.front());
             ready_.pop_front();
             task();
         }
     }
 
-  private:
     ManualTimers& timers_;
     std::deque<Task> ready_;
 };
