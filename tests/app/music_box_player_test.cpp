@@ -8,16 +8,23 @@
 #include "app/player_rig.h"
 #include "song/read_error.h"
 #include "support/smf_bytes.h"
+#include "support/temp_folder.h"
 
 namespace qz {
 namespace {
 
 using test::PlayerRig;
 
+/// A folder of this run's own for the songs the tests write.
+const test::TempFolder& scratch() {
+    static const test::TempFolder folder;
+    return folder;
+}
+
 /// A tempo of 0.4 s a quarter that changes to 0.3 s at beat 2, where all four voices start.
 /// Notes are a sixteenth long at 480 ticks a quarter, so a pass lasts a few tens of milliseconds.
 std::string writeFixture(const std::string& name) {
-    const auto path = std::filesystem::temp_directory_path() / name;
+    const auto path = std::filesystem::path(scratch().path()) / name;
     auto voice = [](int channel, int key) {
         char text[160];
         std::snprintf(text, sizeof text,
@@ -162,7 +169,7 @@ TEST_F(MusicBoxPlayerTest, LoadingTheSameFileChangesNothingButAFailedLoadForgets
     player->LoadByName(fixture);
     EXPECT_EQ(song.track(0)->item(0), firstEvent);
 
-    const auto broken = std::filesystem::temp_directory_path() / "qz-player-broken.mid";
+    const auto broken = std::filesystem::path(scratch().path()) / "qz-player-broken.mid";
     std::ofstream(broken, std::ios::binary) << "MThd";
     EXPECT_THROW(player->LoadByName(broken.string()), MidiReadError);
     EXPECT_FALSE(player->SongLoaded());
@@ -266,7 +273,7 @@ TEST_F(MusicBoxPlayerTest, AFinishedPassCountsAsPlayingUntilItsEndIsHandled) {
 
 TEST_F(MusicBoxPlayerTest, JukeboxPlayOfAnEmptyArrangementEndsAtOnce) {
     // Drums only: a small box keeps nothing of them.
-    const auto path = std::filesystem::temp_directory_path() / "qz-player-drums.mid";
+    const auto path = std::filesystem::path(scratch().path()) / "qz-player-drums.mid";
     const test::Bytes file = test::smf(1, 480, {"00 C9 00  00 99 24 64  60 89 24 40  00 FF 2F 00"});
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()),
