@@ -164,8 +164,8 @@ void OutputFile::openTemporaryBeside(const std::string& target) {
         temporary_ = std::move(temporary);
     }
     target_ = target;
-    // mkstemp creates the file for its owner only: a replaced file keeps its permissions, a new
-    // one gets the usual ones.
+    // The temporary is made for its owner only: a replaced file keeps its permissions, a new one
+    // gets the usual ones.
     struct stat st {};
     ::fchmod(fd_, ::stat(target.c_str(), &st) == 0 ? st.st_mode & 07777 : 0644);
 }
