@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "e2e/child_process.h"
+#include "support/temp_folder.h"
 
 namespace qz::test {
 namespace {
@@ -99,20 +100,12 @@ class PlayerEndToEnd : public ::testing::Test {
             if (servers.contains(missing))
                 GTEST_SKIP() << servers[missing];
         }
-        // A folder of the test's own: another run of the suite may be under way beside it.
-        std::string pattern = (fs::temp_directory_path() / "qz-e2e-player-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
         fs::create_directories(root / "prefix" / "bin");
         fs::create_directories(root / "working");
         // From a "bin" folder the program counts as installed and keeps its settings in the config
         // folder.
         program = root / "prefix" / "bin" / "qazmir";
         fs::copy_file(QZ_QAZMIR, program);
-    }
-    void TearDown() override {
-        if (!root.empty())
-            fs::remove_all(root);
     }
 
     /// Clicks at a point of the main window, in its own coordinates.
@@ -124,7 +117,9 @@ class PlayerEndToEnd : public ::testing::Test {
         ASSERT_EQ(status, 0);
     }
 
-    fs::path root;
+    // A folder of the test's own: another run of the suite may be under way beside it.
+    const TempFolder temp;
+    const fs::path root = fs::path(temp.path()).parent_path();
     fs::path program;
     std::map<std::string, std::string> servers;
 };
