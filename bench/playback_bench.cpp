@@ -77,21 +77,34 @@ void BM_GroupLateness(benchmark::State& state) {
         const double cpu = cpuSeconds() - cpuBefore;
 
         const auto messages = log->messages();
+        // Against the schedule as it stood at the start: a callback held up past the next group
+        // moves the rest of the song later, and that shows here as lasting lateness.
+        const auto origin = sequencer.startedAt();
+        const auto spacing = std::chrono::microseconds(tempo / 480 * 10);
         std::vector<double> lateness;
+        std::vector<double> gapError;  // each gap between groups less the gap due: a burst is < 0
         lateness.reserve(messages.size());
         for (std::size_t i = 0; i < messages.size(); ++i) {
-            const auto due = sequencer.dueTime(static_cast<std::int32_t>(i * 10));
+            const auto due = origin + spacing * static_cast<std::int64_t>(i);
             lateness.push_back(
                 std::chrono::duration<double, std::milli>(messages[i].time - due).count());
+            if (i > 0) {
+                gapError.push_back(std::chrono::duration<double, std::milli>(
+                                       messages[i].time - messages[i - 1].time - spacing)
+                                       .count());
+            }
         }
         state.counters["groups"] = static_cast<double>(messages.size());
         state.counters["median_ms"] = percentile(lateness, 0.5);
         state.counters["p99_ms"] = percentile(lateness, 0.99);
         state.counters["max_ms"] = *std::max_element(lateness.begin(), lateness.end());
         state.counters["min_ms"] = *std::min_element(lateness.begin(), lateness.end());
-        // Drift: how much later the last group is than the first; with due times counted from
-        // the start this stays within the jitter instead of growing with the song.
+        // Drift: how much later the last group is than the first. Due times count from the start,
+        // so rounding never adds up; what grows it is the callbacks held up past the next group,
+        // each of which moves the rest of the song later instead of sending a burst.
         state.counters["drift_ms"] = lateness.back() - lateness.front();
+        state.counters["gap_min_ms"] = *std::min_element(gapError.begin(), gapError.end());
+        state.counters["gap_p99_ms"] = percentile(gapError, 0.99);
         state.counters["song_s"] = wall;
         state.counters["cpu_percent"] = 100.0 * cpu / wall;
         list.deleteAllEvents();

@@ -3,7 +3,7 @@
 namespace qz {
 
 void CaptureLog::append(std::vector<std::uint8_t> bytes) {
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = now_();
     const std::lock_guard lock(mutex_);
     messages_.push_back({now, std::move(bytes)});
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -21,12 +22,17 @@ struct CapturedMessage {
 /// read while the timer thread appends.
 class CaptureLog {
   public:
+    using Now = std::function<std::chrono::steady_clock::time_point()>;
+    /// Stamps each message with `now()`: the steady clock, or the clock a test drives.
+    explicit CaptureLog(Now now = [] { return std::chrono::steady_clock::now(); })
+        : now_(std::move(now)) {}
     void append(std::vector<std::uint8_t> bytes);
     std::vector<CapturedMessage> messages() const;
     std::size_t size() const;
     void clear();
 
   private:
+    const Now now_;
     mutable std::mutex mutex_;
     std::vector<CapturedMessage> messages_;
 };

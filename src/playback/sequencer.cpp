@@ -1,12 +1,13 @@
 #include "playback/sequencer.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "playback/event_message.h"
 #include "playback/message_sink.h"
 #include "playback/midi_device.h"
 #include "playback/midi_output.h"
-#include "playback/timer_service.h"
+#include "playback/timers.h"
 #include "song/events.h"
 #include "song/track.h"
 
@@ -15,6 +16,11 @@ namespace qz {
 namespace {
 
 constexpr auto kSameCallbackWindow = std::chrono::milliseconds(1);
+/// How late a callback may be and still send the groups it missed at once. Closer than this the
+/// groups sound as one rolled chord and the song keeps its schedule (an ordinary scheduling jitter
+/// of a few milliseconds on a dense song must not make it drift later and later); later than this
+/// a catch-up would be a burst one can hear, so the song moves on from where it is.
+constexpr auto kCatchUpAtMost = std::chrono::milliseconds(10);
 constexpr std::int32_t kLargestTempo = 16777215;
 const char* const kTimerError = "Timer Error";
 
@@ -31,7 +37,7 @@ std::chrono::microseconds micros(std::int64_t value) {
 
 }  // namespace
 
-Sequencer::Sequencer(MidiDevice& device, TimerService& timers, MessageSink& messages)
+Sequencer::Sequencer(MidiDevice& device, Timers& timers, MessageSink& messages)
     : device_(device), timers_(timers), messages_(messages) {}
 
 Sequencer::~Sequencer() {
@@ -60,7 +66,7 @@ bool Sequencer::Start(midiTrack* list, bool repeat, bool resume) {
         }
         if (atEnd(*list))
             return false;  // nothing but empty slots
-        const auto now = Clock::now();
+        const auto now = timers_.now();
         origin_ = now;
         clock_.anchor(nextTick(*list), 0, currentTempo_, playDivision(*list));
         const std::int32_t sent = sendGroup(*list, notices);
@@ -70,7 +76,7 @@ bool Sequencer::Start(midiTrack* list, bool repeat, bool resume) {
             // The first timer is never armed for less than a millisecond.
             const std::uint32_t id = armTimer(list, std::max(due, now + kSameCallbackWindow));
             if (id == 0) {
-                notices.push_back({{}, kTimerError});
+                notices.push_back({{}, kTimerError, run_});
             } else {
                 timerId_ = id;
                 playing_ = true;
@@ -157,7 +163,7 @@ void Sequencer::TimerCallback(midiTrack* list, std::uint64_t run) {
             return;
         ++callbacksActive_;
         timerId_ = 0;
-        if (atEnd(*list)) {
+        if (atEnd(*list) && !repeatMode_) {
             SilenceAll();
             playing_ = false;
             noticeSongEnd(notices);
@@ -174,31 +180,61 @@ void Sequencer::TimerCallback(midiTrack* list, std::uint64_t run) {
 }
 
 void Sequencer::playDueGroups(midiTrack* list, Notices& notices) {
+    const Clock::time_point now = timers_.now();
+    bool newPass = false;
+    // A callback finds the position at the end only when the pass before left its successor to it.
+    std::int32_t sent = lastPassTick_;
+    if (!atEnd(*list))
+        sent = sendGroup(*list, notices);
     for (;;) {
-        std::int32_t sent = sendGroup(*list, notices);
         if (atEnd(*list)) {
             if (!repeatMode_) {
                 playing_ = false;
                 noticeSongEnd(notices);
                 return;
             }
+            if (newPass) {
+                // One new pass a callback: a pass shorter than a hold-up would otherwise keep
+                // this callback, and the lock, busy for ever. Like the first timer of a run, the
+                // next waits at least a millisecond, so that even a pass of no length (a tempo
+                // of 0) leaves the timer thread time for anything else.
+                lastPassTick_ = sent;
+                armNext(list,
+                        std::max(origin_ + micros(clock_.due(sent)), now + kSameCallbackWindow),
+                        notices);
+                return;
+            }
             const auto first = rewindForRepeat(list, sent, notices);
             if (!first)
                 return;
             sent = *first;
+            newPass = true;
         }
         retempoAfter(*list, sent);
-        const auto due = origin_ + micros(clock_.due(nextTick(*list)));
-        if (due - Clock::now() <= kSameCallbackWindow)
-            continue;
-        const std::uint32_t id = armTimer(list, due);
-        if (id == 0) {
-            // Playback halts here with `Playing` still true, until `Stop` clears it.
-            notices.push_back({{}, kTimerError});
+        auto due = origin_ + micros(clock_.due(nextTick(*list)));
+        if (now - due > kCatchUpAtMost) {
+            // Held up well past the next group too: rather than sending every missed group in one
+            // burst, the song goes on from here, the rest of it as much later as this callback.
+            clock_.anchor(
+                sent, std::chrono::duration_cast<std::chrono::microseconds>(now - origin_).count(),
+                clock_.tempo(), playDivision(*list));
+            due = origin_ + micros(clock_.due(nextTick(*list)));
         }
-        timerId_ = id;
-        return;
+        if (due - now > kSameCallbackWindow) {
+            armNext(list, due, notices);
+            return;
+        }
+        sent = sendGroup(*list, notices);
     }
+}
+
+void Sequencer::armNext(midiTrack* list, Clock::time_point deadline, Notices& notices) {
+    const std::uint32_t id = armTimer(list, deadline);
+    if (id == 0) {
+        // Playback halts here with `Playing` still true, until `Stop` clears it.
+        notices.push_back({{}, kTimerError, run_});
+    }
+    timerId_ = id;
 }
 
 std::optional<std::int32_t> Sequencer::rewindForRepeat(midiTrack* list, std::int32_t lastTick,
@@ -269,7 +305,7 @@ void Sequencer::sendEventLocked(const anyEvent& e, Notices& notices) {
             break;
         case EventMessage::Sysex:
             if (const int result = device_.sendLong(m.bytes); result != kMidiOk) {
-                notices.push_back({{}, midiErrorText(result)});
+                notices.push_back({{}, midiErrorText(result), run_});
             }
             break;
         case EventMessage::Tempo:
@@ -319,24 +355,33 @@ void Sequencer::cancelRun() {
 void Sequencer::noticeSongEnd(Notices& notices) {
     const std::lock_guard lock(hooksMutex_);
     if (onSongEnd_)
-        notices.push_back({onSongEnd_, {}});
+        notices.push_back({onSongEnd_, {}, run_});
 }
 
 void Sequencer::noticeRepeat(Notices& notices, int passes) {
     const std::lock_guard lock(hooksMutex_);
     if (onRepeat_)
-        notices.push_back({[hook = onRepeat_, passes] { hook(passes); }, {}});
+        notices.push_back({[hook = onRepeat_, passes] { hook(passes); }, {}, run_});
 }
 
 void Sequencer::noticeTempo(Notices& notices, std::int32_t tempo) {
     const std::lock_guard lock(hooksMutex_);
     if (onTempo_)
-        notices.push_back({[hook = onTempo_, tempo] { hook(tempo); }, {}});
+        notices.push_back({[hook = onTempo_, tempo] { hook(tempo); }, {}, run_});
+}
+
+bool Sequencer::runIsCurrent(std::uint64_t run) const {
+    const std::lock_guard lock(mutex_);
+    return run == run_;
 }
 
 void Sequencer::deliver(const Notices& notices) {
     for (const Notice& notice : notices) {
         if (notice.hook) {
+            // A hook may have stopped the run (or started another) meanwhile; what the old run
+            // still had to say is no longer true.
+            if (!runIsCurrent(notice.run))
+                continue;
             notice.hook();
         } else {
             messages_.showMessage(notice.text);

@@ -18,7 +18,7 @@ class anyEvent;
 class midiTrack;
 class MidiDevice;
 class MessageSink;
-class TimerService;
+class Timers;
 
 /// One group of events as it went out: what a window needs to show what sounds.
 struct SentGroup {
@@ -49,8 +49,15 @@ class GroupObserver {
 /// top (repeat mode) or reports its end.
 ///
 /// `Start`, `Stop`, `SetTempo` and the queries run on the window thread; the timer callbacks run on
-/// the timer thread. The hooks and the message sink are called on the timer thread while a song
-/// plays, never with the sequencer's lock held; they must not wait for the window thread.
+/// the timer thread. The hooks and the message sink are called on the thread whose call gave rise
+/// to them (the timer thread while a song plays, the caller's for `Start` and `SendEvent`), never
+/// with the sequencer's lock held; they must not wait for the window thread. A hook is never
+/// called for a run that has ended: once `Stop` (or a new `Start`) returns, none of the old run's
+/// hooks follows, even one a late callback had already collected.
+///
+/// A callback held up for longer than the gap to the next group does not replay the groups it
+/// missed in one burst: the rest of the song moves later by the delay. And a callback starts at
+/// most one new pass, so a pass shorter than a hold-up cannot keep the timer thread busy.
 class Sequencer {
   public:
     using Clock = std::chrono::steady_clock;
@@ -60,8 +67,8 @@ class Sequencer {
     /// Takes the new tempo in microseconds per quarter note.
     using TempoHook = std::function<void(std::int32_t)>;
 
-    /// The device, the timer service and the sink must outlive the sequencer.
-    Sequencer(MidiDevice& device, TimerService& timers, MessageSink& messages);
+    /// The device, the timers and the sink must outlive the sequencer.
+    Sequencer(MidiDevice& device, Timers& timers, MessageSink& messages);
     /// Cancels the timer chain and waits for a running callback; sends nothing.
     ~Sequencer();
     Sequencer(const Sequencer&) = delete;
@@ -73,8 +80,8 @@ class Sequencer {
     /// playback began; a list whose events all share one tick goes out here, and then nothing
     /// further happens: no timer, no `OnSongEnd`.
     bool Start(midiTrack* list, bool repeat, bool resume);
-    /// Ends playback at once and silences the device; does nothing when no device is open. When it
-    /// returns no callback is running or will run, and the stopped song never calls `OnSongEnd`.
+    /// Ends playback at once and silences the device when one is open. When it returns no callback
+    /// is running or will run, and no hook of the stopped run is called any more.
     /// The position is kept for a resuming `Start`.
     void Stop();
     bool IsPlaying() const { return playing_.load(); }
@@ -106,24 +113,28 @@ class Sequencer {
     /// When the group the last `Start` sent first was due: the origin of the due times.
     Clock::time_point startedAt() const;
     /// The time group `tick` of the current run is due at (the tempo in force since the last
-    /// change); for measuring lateness.
+    /// change, and the schedule as moved by the last hold-up); for measuring lateness.
     Clock::time_point dueTime(std::int32_t tick) const;
 
   private:
     /// Hook calls and messages collected under the lock and delivered after it is released, in
     /// the order they arose. A hook is taken when its notice arises, so a hook set meanwhile (Play
     /// installs the jukebox's song-end hook right after the set-up pass) never hears of an earlier
-    /// event.
+    /// event. A hook's notice is dropped when its run has ended by the time it would be called.
     struct Notice {
         std::function<void()> hook;  // empty for a message
         std::string text;
+        std::uint64_t run = 0;
     };
     using Notices = std::vector<Notice>;
 
     void TimerCallback(midiTrack* list, std::uint64_t run);
     /// Sends groups from the current position until one lies more than 1 ms ahead, then arms the
-    /// timer for it; at the end of the list ends the song or, in repeat mode, starts it again.
+    /// timer for it; at the end of the list ends the song or, in repeat mode, starts it again (at
+    /// most once a callback).
     void playDueGroups(midiTrack* list, Notices& notices);
+    /// Arms the timer for the next callback, or shows the timer error.
+    void armNext(midiTrack* list, Clock::time_point deadline, Notices& notices);
     /// Rewinds to the top and sends the first group at once; its tick, or none when that group
     /// was the whole list.
     std::optional<std::int32_t> rewindForRepeat(midiTrack* list, std::int32_t lastTick,
@@ -139,13 +150,14 @@ class Sequencer {
     /// Ends the current run: its callbacks do nothing from now on. Returns the pending timer.
     std::uint32_t retireRunLocked();
     void cancelRun();
+    bool runIsCurrent(std::uint64_t run) const;
     void deliver(const Notices& notices);
     void noticeSongEnd(Notices& notices);
     void noticeRepeat(Notices& notices, int passes);
     void noticeTempo(Notices& notices, std::int32_t tempo);
 
     MidiDevice& device_;
-    TimerService& timers_;
+    Timers& timers_;
     MessageSink& messages_;
 
     std::atomic<int> playPosition_{0};
@@ -162,6 +174,7 @@ class Sequencer {
     Clock::time_point origin_{};
     GroupClock clock_;
     GroupObserver* observer_ = nullptr;
+    std::int32_t lastPassTick_ = 0;  // the last group's tick when a new pass waits for a callback
 
     mutable std::mutex hooksMutex_;
     SongEndHook onSongEnd_;

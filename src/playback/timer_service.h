@@ -1,42 +1,32 @@
 #pragma once
 
-#include <chrono>
 #include <condition_variable>
-#include <cstdint>
-#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
 
+#include "playback/timers.h"
+
 namespace qz {
 
-/// One-shot timers on one dedicated timer thread, with absolute deadlines on the steady clock, a
-/// millisecond clock and a sleep.
-class TimerService {
+/// The program's timers: one-shot timers on one dedicated timer thread, with absolute deadlines on
+/// the steady clock, a millisecond clock and a sleep.
+class TimerService final : public Timers {
   public:
-    using Clock = std::chrono::steady_clock;
-    using Callback = std::function<void()>;
-
     TimerService();
     /// Cancels every pending timer, waits for a running callback and joins the thread.
     ~TimerService();
     TimerService(const TimerService&) = delete;
     TimerService& operator=(const TimerService&) = delete;
 
-    /// Arms a one-shot timer that runs `callback` on the timer thread at `deadline` (at once when
-    /// the deadline has passed). Returns the timer's id, never 0; 0 when the service refuses it
-    /// because it has been shut down.
-    std::uint32_t setEvent(Clock::time_point deadline, Callback callback);
-    /// Cancels timer `id`. When its callback is running on another thread, waits until it has
-    /// returned, so afterwards the callback neither runs nor will run. Called from the timer thread
-    /// (by a callback) it cannot wait for itself and only cancels. Returns whether it was pending.
-    bool killEvent(std::uint32_t id);
-    /// Refuses new timers, cancels the pending ones and joins the thread; idempotent.
-    void shutdown();
-    bool onTimerThread() const;
-
-    /// Milliseconds since the service started, wrapping like any 32-bit millisecond clock.
-    std::uint32_t timeGetTime() const;
+    Clock::time_point now() const override { return Clock::now(); }
+    /// Callbacks run on the timer thread.
+    std::uint32_t setEvent(Clock::time_point deadline, Callback callback) override;
+    bool killEvent(std::uint32_t id) override;
+    /// Also joins the thread.
+    void shutdown() override;
+    bool onTimerThread() const override;
+    std::uint32_t timeGetTime() const override;
     static void sleep(std::chrono::milliseconds duration);
 
   private:

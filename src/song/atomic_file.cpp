@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string_view>
 #include <utility>
 
@@ -55,6 +56,38 @@ std::string linkDestination(const std::string& link) {
     return target.front() == '/' ? target : folderOf(link) + "/" + target;
 }
 
+/// A short hidden name for a temporary file in `folder`: short, so that it fits wherever the
+/// target's own name does, however long that is.
+std::string temporaryName(const std::string& folder) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::string name = folder + "/.qz-";
+    for (int i = 0; i < 8; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+    return name;
+}
+
+/// Gives the unnamed file `fd` a name of its own in `folder`; empty with errno set on failure.
+std::string linkUnnamed(int fd, const std::string& folder) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = temporaryName(folder);
+        // Through /proc needs no privilege; without /proc the descriptor itself may do.
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return name;
+        if (errno == ENOENT && ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)
+            return name;
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
+}
+
+/// Whether O_TMPFILE failed because the file system or the kernel lacks it, not for a reason a
+/// named file would share.
+bool lacksUnnamedFiles(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
 }  // namespace
 
 OutputFile::OutputFile(const std::string& path) : path_(path) {
@@ -90,6 +123,7 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     : path_(std::move(other.path_)),
       target_(std::move(other.target_)),
       temporary_(std::exchange(other.temporary_, {})),
+      unnamed_(std::exchange(other.unnamed_, false)),
       fd_(std::exchange(other.fd_, -1)),
       ownsFd_(other.ownsFd_) {}
 
@@ -114,14 +148,24 @@ void OutputFile::openDirectly(const std::string& target, bool append) {
 }
 
 void OutputFile::openTemporaryBeside(const std::string& target) {
-    std::string temporary = target + ".XXXXXX";
-    fd_ = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd_ < 0)
-        fail(errno);
-    temporary_ = std::move(temporary);
+    // An unnamed file vanishes with the process however it ends (even by SIGKILL); it gets a name
+    // only once it is complete. Where the file system cannot make one, a named one must do.
+    const std::string folder = folderOf(target);
+    fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd_ >= 0) {
+        unnamed_ = true;
+    } else {
+        if (!lacksUnnamedFiles(errno))
+            fail(errno);
+        std::string temporary = folder + "/.qz-XXXXXX";
+        fd_ = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd_ < 0)
+            fail(errno);
+        temporary_ = std::move(temporary);
+    }
     target_ = target;
-    // mkstemp creates the file for its owner only: a replaced file keeps its permissions, a new
-    // one gets the usual ones.
+    // The temporary is made for its owner only: a replaced file keeps its permissions, a new one
+    // gets the usual ones.
     struct stat st {};
     ::fchmod(fd_, ::stat(target.c_str(), &st) == 0 ? st.st_mode & 07777 : 0644);
 }
@@ -151,7 +195,7 @@ void OutputFile::close() {
 void OutputFile::commit() {
     if (fd_ < 0)
         fail(EBADF);
-    if (temporary_.empty()) {
+    if (temporary_.empty() && !unnamed_) {
         const int fd = std::exchange(fd_, -1);
         if (ownsFd_ && ::close(fd) != 0)
             fail(errno);
@@ -159,6 +203,12 @@ void OutputFile::commit() {
     }
     if (::fsync(fd_) != 0)
         fail(errno);
+    if (unnamed_) {
+        temporary_ = linkUnnamed(fd_, folderOf(target_));
+        if (temporary_.empty())
+            fail(errno);
+        unnamed_ = false;
+    }
     if (::close(std::exchange(fd_, -1)) != 0)
         fail(errno);
     if (::rename(temporary_.c_str(), target_.c_str()) != 0)

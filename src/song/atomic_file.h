@@ -9,14 +9,16 @@ namespace qz {
 
 /// A file could not be written; what() names the file and the reason.
 class FileWriteError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 /// A file being written, so that a failure or an interruption never leaves half a file in place
 /// of a good one and never replaces what the path names with something of another kind:
-/// - a plain file, or nothing yet: the bytes go to a new temporary file of a unique name beside
-///   it, which `commit` renames over it;
+/// - a plain file, or nothing yet: the bytes go to a new unnamed temporary file beside it, which
+///   `commit` links under a short hidden name and renames over it, so that not even a killed
+///   process leaves a temporary behind (where the file system has no unnamed files, a temporary
+///   file of that short hidden name is written instead);
 /// - a symbolic link: the same, beside the file the link leads to; the link stays;
 /// - a FIFO, a device or any other file that is not plain, and an open file reached through
 ///   /proc (where /dev/stdout and /dev/fd/N lead): written directly, in place;
@@ -49,7 +51,8 @@ class OutputFile {
 
     std::string path_;       // as the caller named it
     std::string target_;     // the file a temporary file replaces
-    std::string temporary_;  // empty when written directly
+    std::string temporary_;  // the named temporary file; empty when unnamed or written directly
+    bool unnamed_ = false;   // written to an unnamed temporary file
     int fd_ = -1;
     bool ownsFd_ = true;
 };

@@ -8,16 +8,23 @@
 #include "app/player_rig.h"
 #include "song/read_error.h"
 #include "support/smf_bytes.h"
+#include "support/temp_folder.h"
 
 namespace qz {
 namespace {
 
 using test::PlayerRig;
 
+/// A folder of this run's own for the songs the tests write.
+const test::TempFolder& scratch() {
+    static const test::TempFolder folder;
+    return folder;
+}
+
 /// A tempo of 0.4 s a quarter that changes to 0.3 s at beat 2, where all four voices start.
 /// Notes are a sixteenth long at 480 ticks a quarter, so a pass lasts a few tens of milliseconds.
 std::string writeFixture(const std::string& name) {
-    const auto path = std::filesystem::temp_directory_path() / name;
+    const auto path = std::filesystem::path(scratch().path()) / name;
     auto voice = [](int channel, int key) {
         char text[160];
         std::snprintf(text, sizeof text,
@@ -44,15 +51,11 @@ class MusicBoxPlayerTest : public ::testing::Test, protected PlayerRig {
     void play(const PlayOptions& options, bool fromJukebox) {
         player->PlayClick(options, fromJukebox);
         EXPECT_TRUE(player->isPlaying());
-        EXPECT_TRUE(loop.runUntil([&] { return !player->isSettingUp(); }, deadline()));
+        EXPECT_TRUE(loop.runUntil([&] { return !player->isSettingUp(); }));
     }
 
     void waitUntilStopped() {
-        EXPECT_TRUE(loop.runUntil([&] { return !player->isPlaying(); }, deadline()));
-    }
-
-    static RunLoop::Clock::time_point deadline() {
-        return RunLoop::Clock::now() + std::chrono::seconds(5);
+        EXPECT_TRUE(loop.runUntil([&] { return !player->isPlaying(); }));
     }
 
     std::string fixture = writeFixture("qz-player-fixture.mid");
@@ -120,7 +123,7 @@ TEST_F(MusicBoxPlayerTest, VigorRestsThroughTheFirstPass) {
     play(options, false);
     player->Timer1Timer(options);
     EXPECT_EQ(player->Spring().SpringIndex, 0);
-    EXPECT_TRUE(loop.runUntil([&] { return sequencer->PassCount() >= 1; }, deadline()));
+    EXPECT_TRUE(loop.runUntil([&] { return sequencer->PassCount() >= 1; }));
     player->Timer1Timer(options);  // the over-wound reserve goes in one tick
     EXPECT_EQ(player->Spring().SpringIndex, 17);
     EXPECT_EQ(sequencer->CurrentTempo(), player->BaseTempo() * 100 / 99);
@@ -166,7 +169,7 @@ TEST_F(MusicBoxPlayerTest, LoadingTheSameFileChangesNothingButAFailedLoadForgets
     player->LoadByName(fixture);
     EXPECT_EQ(song.track(0)->item(0), firstEvent);
 
-    const auto broken = std::filesystem::temp_directory_path() / "qz-player-broken.mid";
+    const auto broken = std::filesystem::path(scratch().path()) / "qz-player-broken.mid";
     std::ofstream(broken, std::ios::binary) << "MThd";
     EXPECT_THROW(player->LoadByName(broken.string()), MidiReadError);
     EXPECT_FALSE(player->SongLoaded());
@@ -183,7 +186,7 @@ TEST_F(MusicBoxPlayerTest, PlayReturnsAtOnceAndCountsAsPlayingUntilTheSongStarts
     EXPECT_TRUE(player->isSettingUp());
     player->PlayClick(PlayOptions{}, false);  // a second Play meanwhile is refused
     EXPECT_EQ(capture->size(), 1u);
-    EXPECT_TRUE(loop.runUntil([&] { return !player->isSettingUp(); }, deadline()));
+    EXPECT_TRUE(loop.runUntil([&] { return !player->isSettingUp(); }));
     EXPECT_TRUE(sequencer->IsPlaying());
     player->StopClick();
     EXPECT_FALSE(player->isPlaying());
@@ -196,7 +199,7 @@ TEST_F(MusicBoxPlayerTest, StopWhileSettingUpEndsTheFlowAndNothingPlays) {
         player->PlayClick(PlayOptions{}, false);
         if (!duringReset) {
             // The set-up pass starts after the reset has settled.
-            loop.runUntil([&] { return capture->size() > 1; }, deadline());
+            loop.runUntil([&] { return capture->size() > 1; });
         }
         player->StopClick();
         EXPECT_FALSE(player->isPlaying());
@@ -223,7 +226,7 @@ TEST_F(MusicBoxPlayerTest, APlayWhileTheOutputOpensWaitsForItAndCanBeStopped) {
     EXPECT_EQ(capture->messages().back().bytes, test::bytes("F0 7E 7F 09 01 F7"));  // the reset
     bool ended = false;
     player->setSongEnded([&] { ended = true; });
-    EXPECT_TRUE(loop.runUntil([&] { return ended; }, deadline()))
+    EXPECT_TRUE(loop.runUntil([&] { return ended; }))
         << "the waiting Play from the jukebox plays its one pass";
 }
 
@@ -237,7 +240,7 @@ TEST_F(MusicBoxPlayerTest, SetUpPassGoesOutAtOnceWhateverTempoTheSpringLeft) {
     const auto sent = capture->messages();
     ASSERT_GE(sent.size(), 49u);
     // At the spent spring's tempo the set-up's 158 ticks would last 9.9 s.
-    EXPECT_LT(sent[48].time - sent[1].time, std::chrono::milliseconds(500));
+    EXPECT_LT(sent[48].time - sent[1].time, std::chrono::milliseconds(100));
     EXPECT_EQ(sequencer->CurrentTempo(), player->BaseTempo());
     player->StopClick();
 }
@@ -260,8 +263,7 @@ TEST_F(MusicBoxPlayerTest, AFinishedPassCountsAsPlayingUntilItsEndIsHandled) {
     play(PlayOptions{}, true);
     // The sequencer stops on its own thread; the player hears of it only through the loop, and
     // until then nothing may look idle (a click on Start would start a second song).
-    for (int i = 0; i < 400 && sequencer->IsPlaying(); ++i)
-        TimerService::sleep(std::chrono::milliseconds(5));
+    ASSERT_TRUE(timers.runUntilIdle(std::chrono::minutes(1)));  // the timers only, not the loop
     ASSERT_FALSE(sequencer->IsPlaying());
     EXPECT_TRUE(player->isPlaying());
     EXPECT_EQ(ended, 0);
@@ -271,7 +273,7 @@ TEST_F(MusicBoxPlayerTest, AFinishedPassCountsAsPlayingUntilItsEndIsHandled) {
 
 TEST_F(MusicBoxPlayerTest, JukeboxPlayOfAnEmptyArrangementEndsAtOnce) {
     // Drums only: a small box keeps nothing of them.
-    const auto path = std::filesystem::temp_directory_path() / "qz-player-drums.mid";
+    const auto path = std::filesystem::path(scratch().path()) / "qz-player-drums.mid";
     const test::Bytes file = test::smf(1, 480, {"00 C9 00  00 99 24 64  60 89 24 40  00 FF 2F 00"});
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()),

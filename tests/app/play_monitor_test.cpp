@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/player_rig.h"
 #include "support/smf_bytes.h"
+#include "support/temp_folder.h"
 
 namespace qz {
 namespace {
@@ -16,7 +15,7 @@ namespace {
 using test::PlayerRig;
 
 /// Twelve sixteenth notes in a row, a semitone apart: a pass of about a second and a half.
-std::string writeRun(const std::string& name) {
+std::string writeRun(const test::TempFolder& folder) {
     std::string track = "00 FF 51 03 07 A1 20";
     for (int i = 0; i < 12; ++i) {
         char note[40];
@@ -25,11 +24,7 @@ std::string writeRun(const std::string& name) {
     }
     track += "  00 FF 2F 00";
     const test::Bytes file = test::smf(0, 480, {track});
-    const auto path = std::filesystem::temp_directory_path() / name;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()),
-               static_cast<std::streamsize>(file.size()));
-    return path.string();
+    return folder.file("run.mid", std::string(file.begin(), file.end()));
 }
 
 /// Hands every group to the monitor and keeps a copy of each, as the window would have seen it.
@@ -62,11 +57,11 @@ class PlayMonitorTest : public ::testing::Test, protected PlayerRig {
 
     void playOnce() {
         player->PlayClick(PlayOptions{}, true);
-        ASSERT_TRUE(loop.runUntil([&] { return !player->isPlaying(); },
-                                  RunLoop::Clock::now() + std::chrono::seconds(10)));
+        ASSERT_TRUE(loop.runUntil([&] { return !player->isPlaying(); }));
     }
 
-    std::string fixture = writeRun("qz-monitor-fixture.mid");
+    test::TempFolder folder;
+    std::string fixture = writeRun(folder);
     RecordingObserver recorder{player->monitor()};
     int deliveries = 0;
     int soundingDeliveries = 0;
@@ -122,10 +117,9 @@ TEST_F(PlayMonitorTest, DeliveriesAreCoalescedAndEndWithTheSong) {
 
 TEST_F(PlayMonitorTest, StopEndsTheSoundingPositionAndNothingIsHeardAfterIt) {
     player->PlayClick(PlayOptions{}, false);
-    ASSERT_TRUE(loop.runUntil([&] { return player->monitor().position().sounding; },
-                              RunLoop::Clock::now() + std::chrono::seconds(10)));
+    ASSERT_TRUE(loop.runUntil([&] { return player->monitor().position().sounding; }));
     const SoundingPosition& at = player->monitor().position();
-    EXPECT_GE(at.tickAt(RunLoop::Clock::now()), at.tick);
+    EXPECT_GE(at.tickAt(timers.now()), at.tick);
     player->StopClick();
     EXPECT_FALSE(player->monitor().position().sounding);
     // Stop is final: nothing of the stopped song is heard any more.

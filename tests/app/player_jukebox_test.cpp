@@ -63,12 +63,10 @@ class PlayerJukeboxTest : public ::testing::Test, protected PlayerRig {
 
     /// Runs the loop until the queue is played out and nothing plays or waits to start.
     bool runUntilIdle() {
-        return loop.runUntil(
-            [&] {
-                return !player->isPlaying() && !jukebox->startPending() &&
-                       jukebox->jukebox().queue().empty();
-            },
-            RunLoop::Clock::now() + std::chrono::seconds(20));
+        return loop.runUntil([&] {
+            return !player->isPlaying() && !jukebox->startPending() &&
+                   jukebox->jukebox().queue().empty();
+        });
     }
 
     test::TempFolder folder;
@@ -116,13 +114,11 @@ TEST_F(PlayerJukeboxTest, PlayInTheSecondBetweenSongsKeepsTheQueueGoingAndStopEn
     EXPECT_FALSE(player->isPlaying());
 
     // Once the first has ended, the second waits its second; Play then does not make it repeat.
-    ASSERT_TRUE(loop.runUntil([&] { return started.size() == 1 && jukebox->startPending(); },
-                              RunLoop::Clock::now() + std::chrono::seconds(20)));
+    ASSERT_TRUE(loop.runUntil([&] { return started.size() == 1 && jukebox->startPending(); }));
     EXPECT_EQ(jukebox->jukebox().statusText(), "Next: Beta in 1 s");
     EXPECT_TRUE(jukebox->canStop());
     jukebox->playPressed();
-    ASSERT_TRUE(loop.runUntil([&] { return started.size() == 2 && jukebox->startPending(); },
-                              RunLoop::Clock::now() + std::chrono::seconds(20)));
+    ASSERT_TRUE(loop.runUntil([&] { return started.size() == 2 && jukebox->startPending(); }));
     EXPECT_EQ(started, (std::vector<std::string>{first, second}));
 
     // Stop in the wait before the third: nothing starts, and the third stays queued.
@@ -149,8 +145,7 @@ TEST_F(PlayerJukeboxTest, StatusLineNamesTheSongWhilePlaying) {
     const std::string song = songFile(folder, "Waltz", 0, 72);
     jukebox->jukebox().queue().replace({song});
     jukebox->jukebox().StartHead();
-    ASSERT_TRUE(loop.runUntil([&] { return player->isPlaying(); },
-                              RunLoop::Clock::now() + std::chrono::seconds(5)));
+    ASSERT_TRUE(loop.runUntil([&] { return player->isPlaying(); }));
     EXPECT_EQ(jukebox->jukebox().statusText(), "Playing Waltz.mid <Waltz>");
     EXPECT_FALSE(jukebox->jukebox().enabledActions().start);
     ASSERT_TRUE(runUntilIdle());

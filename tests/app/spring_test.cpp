@@ -6,8 +6,20 @@ namespace qz {
 namespace {
 
 TEST(Spring, RunsDownAlongTheCurveAndStaysSpent) {
+    // The curve written out, so that a wrong entry in the spring's own table shows.
+    const int curve[127] = {
+        109, 109, 109, 108, 108, 108, 107, 107, 107, 107, 107, 106, 106, 106, 105, 105,  //
+        99,  99,  99,  99,  99,  99,  99,  99,  99,  99,  98,  98,  98,  98,  98,  98,   //
+        95,  95,  95,  95,  94,  94,  94,  94,  94,  94,  93,  93,  93,  93,  93,  93,   //
+        90,  90,  90,  90,  90,  90,  90,  89,  89,  88,  88,  87,  87,  86,  86,  86,   //
+        81,  81,  81,  80,  80,  80,  79,  79,  79,  79,  78,  78,  78,  78,  77,  77,   //
+        70,  70,  70,  70,  70,  69,  69,  68,  68,  67,  67,  66,  66,  65,  65,  64,   //
+        54,  54,  53,  52,  51,  51,  50,  50,  49,  49,  48,  48,  47,  47,  46,  46,   //
+        39,  38,  37,  35,  33,  32,  30,  27,  23,  22,  22,  21,  10,  10,  10,
+    };
     Clockwork spring;
-    for (int i = 0; i < 127; ++i) ASSERT_EQ(spring.StepSpring(), spring.StrengthTable[i]) << i;
+    EXPECT_EQ(spring.StrengthTable[127], 0);
+    for (int i = 0; i < 127; ++i) ASSERT_EQ(spring.StepSpring(), curve[i]) << i;
     EXPECT_EQ(spring.StepSpring(), 0);
     EXPECT_EQ(spring.StepSpring(), 0);
     EXPECT_EQ(spring.SpringIndex, 127);

@@ -29,6 +29,7 @@ class CliProcess {
     CliProcess& operator=(const CliProcess&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     void signal(int number) const;
     /// Waits for the end: the exit status, or -N when signal N ended the process.
     int wait();

@@ -57,8 +57,10 @@ std::string fixture(const std::string& name) {
 std::string corpus(const std::string& name) {
     return shellQuoted(std::string(QZ_CORPUS_DIR) + "/" + name);
 }
+/// A path in a folder of this run's own, which goes with it.
 std::string temporary(const std::string& name) {
-    return (std::filesystem::temp_directory_path() / name).string();
+    static const qz::test::TempFolder folder;
+    return folder.path() + name;
 }
 
 TEST(Cli, DescribePrintsTheSongTheLogAndEveryEvent) {

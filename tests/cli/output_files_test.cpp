@@ -98,8 +98,8 @@ std::vector<OutputCommand> outputCommands() {
 /// One kind of -o target: how to make it in an empty folder, and what must hold after one run.
 struct OutputKind {
     std::string kind;
-    bool needsRoot;                                         // makes a device node
-    std::function<std::string(const TempFolder&)> make;     // returns the -o argument
+    bool needsRoot;                                      // makes a device node
+    std::function<std::string(const TempFolder&)> make;  // returns the -o argument
     int status;
     std::vector<std::string> namesAfter;  // the folder's content: nothing replaced, no temporary
     /// Where the bytes land: a name in the folder, "-" for standard output, "" for nowhere
@@ -307,20 +307,36 @@ TEST(OutputFiles, TwoRendersIntoOneTargetBothLeaveAWholeFile) {
     EXPECT_TRUE(isWholeWave(readFile(folder.path() + "out.wav")));
 }
 
-TEST(OutputFiles, AnInterruptedRenderLeavesTheOldFileAndNoTemporary) {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+/// Whether the process has a file open in the folder other than the ones named there: the
+/// unnamed temporary file a render writes to.
+bool writesUnnamedFileIn(pid_t pid, const TempFolder& folder) {
+    std::error_code error;
+    for (const auto& entry :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string to = fs::read_symlink(entry.path(), error).string();
+        if (to.rfind(folder.path(), 0) == 0 && !fs::exists(to, error))
+            return true;
+    }
+    return false;
+}
+
+TEST(OutputFiles, AnInterruptedOrKilledRenderLeavesTheOldFileAndNoTemporary) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
         SCOPED_TRACE(strsignal(signal));
         const TempFolder folder;
         writeFile(folder.path() + "song.mid", hourSong());
         writeFile(folder.path() + "out.wav", "old");
         CliProcess render({"render", folder.path() + "song.mid", "-o", folder.path() + "out.wav"});
-        // The temporary file appears once the render has begun.
+        // The render has begun once it holds its temporary file open; it has no name to look for.
         const auto giveUp = std::chrono::steady_clock::now() + 60s;
-        while (namesIn(folder).size() < 3 && std::chrono::steady_clock::now() < giveUp)
+        while (!writesUnnamedFileIn(render.pid(), folder) &&
+               std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(5ms);
-        ASSERT_EQ(namesIn(folder).size(), 3u) << "the render wrote no temporary file";
+        ASSERT_TRUE(writesUnnamedFileIn(render.pid(), folder)) << "the render wrote no temporary";
         render.signal(signal);
-        EXPECT_EQ(render.wait(), 128 + signal) << render.out() << render.err();
+        // SIGKILL cannot be caught: the process ends at once, with no chance to clean up.
+        EXPECT_EQ(render.wait(), signal == SIGKILL ? -SIGKILL : 128 + signal)
+            << render.out() << render.err();
         EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"out.wav", "song.mid"}));
         EXPECT_EQ(readFile(folder.path() + "out.wav"), "old");
     }

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "e2e/child_process.h"
+#include "support/temp_folder.h"
 
 namespace qz::test {
 namespace {
@@ -64,6 +65,31 @@ void waitForSamples(const ChildProcess& recorder, std::size_t count) {
         std::this_thread::sleep_for(20ms);
 }
 
+/// What the session bus answers to a `dbus-send --print-reply` of `arguments`.
+std::string busAnswer(const std::string& address, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(),
+                     {"dbus-send", "--session", "--print-reply", "--reply-timeout=5000"});
+    return runCommand(arguments, {{"DBUS_SESSION_BUS_ADDRESS", address}});
+}
+
+/// The player's MPRIS PlaybackStatus as the bus answers it ("Playing", "Stopped"); whatever came
+/// back otherwise.
+std::string playbackStatus(const std::string& bus) {
+    return busAnswer(bus, {"--dest=org.mpris.MediaPlayer2.qazmir", "/org/mpris/MediaPlayer2",
+                           "org.freedesktop.DBus.Properties.Get",
+                           "string:org.mpris.MediaPlayer2.Player", "string:PlaybackStatus"});
+}
+
+/// Waits until the player reports `status` over the bus, for up to 20 s; whether it did.
+bool waitForStatus(const std::string& bus, const std::string& status) {
+    for (int i = 0; i < 1000; ++i) {
+        if (playbackStatus(bus).find("\"" + status + "\"") != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
 class PlayerEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -74,14 +100,13 @@ class PlayerEndToEnd : public ::testing::Test {
             if (servers.contains(missing))
                 GTEST_SKIP() << servers[missing];
         }
-        fs::remove_all(root);
         fs::create_directories(root / "prefix" / "bin");
         fs::create_directories(root / "working");
         // From a "bin" folder the program counts as installed and keeps its settings in the config
         // folder.
+        program = root / "prefix" / "bin" / "qazmir";
         fs::copy_file(QZ_QAZMIR, program);
     }
-    void TearDown() override { fs::remove_all(root); }
 
     /// Clicks at a point of the main window, in its own coordinates.
     void click(const std::string& window, int x, int y) {
@@ -92,8 +117,10 @@ class PlayerEndToEnd : public ::testing::Test {
         ASSERT_EQ(status, 0);
     }
 
-    fs::path root = fs::temp_directory_path() / "qz-e2e-player";
-    fs::path program = root / "prefix" / "bin" / "qazmir";
+    // A folder of the test's own: another run of the suite may be under way beside it.
+    const TempFolder temp;
+    const fs::path root = fs::path(temp.path()).parent_path();
+    fs::path program;
     std::map<std::string, std::string> servers;
 };
 
@@ -127,9 +154,14 @@ TEST_F(PlayerEndToEnd, AFileOnTheCommandLineSoundsStopSilencesItAndEndEndsThePro
     std::string id;
     ASSERT_TRUE(ids >> id) << "the main window is not on the screen";
 
-    // Stop: the middle of its button (89, 208, 57 x 30). The synthesizer's reverb may ring on a
-    // moment after the notes are cut.
+    // Stop: the middle of its button (89, 208, 57 x 30). The silence is measured from when the
+    // player says it has stopped (over the bus, when there is one); the synthesizer's reverb may
+    // ring on a moment after the notes are cut.
     click(id, 117, 223);
+    if (!servers.contains("QZ_BUS_UNAVAILABLE")) {
+        ASSERT_TRUE(waitForStatus(servers["DBUS_SESSION_BUS_ADDRESS"], "Stopped"))
+            << playbackStatus(servers["DBUS_SESSION_BUS_ADDRESS"]);
+    }
     const std::size_t clickedAt = samplesSoFar(recorder);
     waitForSamples(recorder, clickedAt + 5 * kRate);
     EXPECT_LT(peak(samplesOf(recorder, clickedAt + 3 * kRate, clickedAt + 5 * kRate)), 100)
@@ -172,13 +204,6 @@ TEST_F(PlayerEndToEnd, ASignalEndsTheProgramAsEndDoes) {
     }
 }
 
-/// What the session bus answers to a `dbus-send --print-reply` of `arguments`.
-std::string busAnswer(const std::string& address, std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(),
-                     {"dbus-send", "--session", "--print-reply", "--reply-timeout=5000"});
-    return runCommand(arguments, {{"DBUS_SESSION_BUS_ADDRESS", address}});
-}
-
 TEST_F(PlayerEndToEnd, ASecondStartHandsItsFileToTheFirstAndEnds) {
     if (servers.contains("QZ_BUS_UNAVAILABLE"))
         GTEST_SKIP() << servers["QZ_BUS_UNAVAILABLE"];
@@ -201,17 +226,13 @@ TEST_F(PlayerEndToEnd, ASecondStartHandsItsFileToTheFirstAndEnds) {
     ChildProcess second({program.string(), QZ_CORPUS_DIR "/mma-twinkle.mid"}, env,
                         (root / "working").string());
     EXPECT_EQ(second.wait(20s), std::optional<int>(0));
-    const auto status = [&] {
-        return busAnswer(bus, {"--dest=org.mpris.MediaPlayer2.qazmir", "/org/mpris/MediaPlayer2",
-                               "org.freedesktop.DBus.Properties.Get",
-                               "string:org.mpris.MediaPlayer2.Player", "string:PlaybackStatus"});
-    };
-    EXPECT_NE(status().find("\"Playing\""), std::string::npos);
+    // The first one plays the handed file once it has loaded and set it up.
+    EXPECT_TRUE(waitForStatus(bus, "Playing")) << playbackStatus(bus);
 
     // Without files a second start only raises the first one's window.
     ChildProcess third({program.string()}, env, (root / "working").string());
     EXPECT_EQ(third.wait(20s), std::optional<int>(0));
-    EXPECT_NE(status().find("\"Playing\""), std::string::npos);
+    EXPECT_NE(playbackStatus(bus).find("\"Playing\""), std::string::npos);
 
     busAnswer(bus, {"--dest=org.mpris.MediaPlayer2.qazmir", "/org/mpris/MediaPlayer2",
                     "org.mpris.MediaPlayer2.Quit"});

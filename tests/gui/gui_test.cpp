@@ -453,9 +453,12 @@ class GuiTest : public QObject, GuiFixture {
         QCOMPARE(about.Timer1.interval(), 100);
         QCOMPARE(about.shownFrame(), -1);
         QSignalSpy ticks(&about.Timer1, &QTimer::timeout);
-        QTRY_COMPARE_WITH_TIMEOUT(ticks.count(), 29, 10000);
-        QCOMPARE(about.FrameCounter, 0);
-        QCOMPARE(about.shownFrame(), 28);
+        // A busy machine may let the loop see two ticks at once, so the count can pass 29 between
+        // two looks; whatever it reached, the frames went round with it.
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 29, 10000);
+        const int seen = static_cast<int>(ticks.count());
+        QCOMPARE(about.FrameCounter, seen % 29);
+        QCOMPARE(about.shownFrame(), (seen - 1) % 29);
         QTest::mouseClick(about.Image1, Qt::LeftButton);
         QVERIFY(!about.isVisible());
         QVERIFY(!about.Timer1.isActive());

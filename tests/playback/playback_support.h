@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "playback/capture_output.h"
+#include "playback/manual_timers.h"
 #include "playback/message_sink.h"
 #include "playback/midi_device.h"
 #include "playback/sequencer.h"
@@ -53,15 +54,16 @@ class TestList {
     midiTrack list{&song, 0};
 };
 
-/// A sequencer whose device is the capturing output, opened.
+/// A sequencer whose device is the capturing output, opened, on timers whose clock the test
+/// advances itself; the output stamps each message with that clock.
 struct CaptureRig {
     CaptureRig();
     ~CaptureRig();
     std::vector<std::vector<std::uint8_t>> sentBytes() const;
 
-    std::shared_ptr<CaptureLog> log = std::make_shared<CaptureLog>();
+    ManualTimers timers;
+    std::shared_ptr<CaptureLog> log = std::make_shared<CaptureLog>([this] { return timers.now(); });
     RecordingSink sink;
-    TimerService timers;
     MidiDevice device;
     Sequencer sequencer{device, timers, sink};
 };

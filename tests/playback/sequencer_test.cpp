@@ -5,7 +5,6 @@
 #include <atomic>
 #include <future>
 #include <memory>
-#include <thread>
 
 #include "playback/offline_render.h"
 #include "playback_support.h"
@@ -20,18 +19,18 @@ using test::silenceBytes;
 using test::TestList;
 using Messages = std::vector<std::vector<std::uint8_t>>;
 
-/// Signals the end of a song once.
+/// Counts the ends of a song.
 struct SongEnd {
-    std::promise<void> promise;
-    std::atomic<int> calls{0};
+    int calls = 0;
     void hook(Sequencer& s) {
-        s.setOnSongEnd([this] {
-            if (calls++ == 0)
-                promise.set_value();
-        });
+        s.setOnSongEnd([this] { ++calls; });
     }
-    bool wait() { return promise.get_future().wait_for(5s) == std::future_status::ready; }
 };
+
+/// Plays on until no timer is left (the song has ended), within a minute of the song's time.
+void playToTheEnd(CaptureRig& rig) {
+    ASSERT_TRUE(rig.timers.runUntilIdle(60s));
+}
 
 TEST(SendEvent, SendsEachKindOfEventAsItsMessage) {
     struct Case {
@@ -152,17 +151,18 @@ TEST(Sequencer, ListOfOneTickIsSentWholeByStart) {
     EXPECT_FALSE(rig.sequencer.IsPlaying());
     EXPECT_EQ(rig.sentBytes(), (Messages{bytes("C0 0A"), bytes("B0 5B 28"), bytes("C1 0A"),
                                          bytes("B1 5B 28"), bytes("C2 0A"), bytes("B2 5B 28")}));
-    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(rig.timers.nextDeadline().has_value());
+    rig.timers.advance(1s);
     EXPECT_EQ(end.calls, 0);
 }
 
-TEST(Sequencer, SinglePassSendsEveryGroupInOrderNotBeforeItsDueTimeThenEnds) {
+TEST(Sequencer, SinglePassSendsEveryGroupInOrderAtItsDueTimeThenEnds) {
     CaptureRig rig;
-    SongEnd end;
+    int ends = 0;
     bool playingAtEnd = true;
     rig.sequencer.setOnSongEnd([&] {
         playingAtEnd = rig.sequencer.IsPlaying();
-        end.promise.set_value();
+        ++ends;
     });
     TestList song;
     song.note(0, 0, 60, 100, 240);
@@ -172,15 +172,17 @@ TEST(Sequencer, SinglePassSendsEveryGroupInOrderNotBeforeItsDueTimeThenEnds) {
     ASSERT_EQ(rig.sequencer.SetTempo(50000), 0);  // 104 microseconds a tick
     rig.sequencer.Start(&song.list, false, false);
     EXPECT_TRUE(rig.sequencer.IsPlaying());
-    ASSERT_TRUE(end.wait());
+    playToTheEnd(rig);
+    EXPECT_EQ(ends, 1);
     EXPECT_FALSE(playingAtEnd);
     EXPECT_EQ(rig.sentBytes(), (Messages{bytes("90 3C 64"), bytes("91 30 5A"), bytes("90 3C 00"),
                                          bytes("90 40 64"), bytes("91 30 00"), bytes("90 40 00"),
                                          bytes("90 43 64"), bytes("90 43 00")}));
     const std::vector<std::int32_t> ticks{0, 0, 240, 480, 480, 720, 960, 1060};
     const auto messages = rig.log->messages();
+    ASSERT_EQ(messages.size(), ticks.size());
     for (std::size_t i = 0; i < messages.size(); ++i) {
-        EXPECT_GE(messages[i].time, rig.sequencer.dueTime(ticks[i]) - 1ms) << "message " << i;
+        EXPECT_EQ(messages[i].time, rig.sequencer.dueTime(ticks[i])) << "message " << i;
     }
     EXPECT_EQ(rig.sequencer.PassCount(), 0);
 }
@@ -192,7 +194,8 @@ TEST(Sequencer, TempoBelowTheDivisionSendsEverythingAtOnce) {
     TestList song;
     for (int i = 0; i < 5; ++i) song.note(i * 100000, 0, 60 + i, 100, 1000);
     rig.sequencer.Start(&song.list, false, false);
-    ASSERT_TRUE(end.wait());
+    playToTheEnd(rig);
+    EXPECT_EQ(end.calls, 1);
     EXPECT_EQ(rig.sentBytes().size(), 10u);
 }
 
@@ -209,7 +212,8 @@ TEST(Sequencer, EmptySlotsAreSkipped) {
     song.list.events.push_back(nullptr);
     ASSERT_EQ(rig.sequencer.SetTempo(48000), 0);
     rig.sequencer.Start(&song.list, false, false);
-    ASSERT_TRUE(end.wait());
+    playToTheEnd(rig);
+    EXPECT_EQ(end.calls, 1);
     EXPECT_EQ(rig.sentBytes(), (Messages{bytes("B0 07 64"), bytes("B0 07 5A")}));
 
     TestList hollow;
@@ -225,34 +229,29 @@ TEST(Sequencer, RepeatModeStartsEachPassRightAfterTheLastGroup) {
     song.control(0, 0, 7, 1);
     song.control(480, 0, 7, 2);
     song.control(960, 0, 7, 3);
-    std::mutex mutex;
     std::vector<int> passes;
     std::vector<std::size_t> sentAtRepeat;
-    std::promise<void> twice;
     rig.sequencer.setOnRepeat([&](int pass) {
-        const std::lock_guard lock(mutex);
         passes.push_back(pass);
         sentAtRepeat.push_back(rig.log->size());
-        if (passes.size() == 2)
-            twice.set_value();
     });
-    ASSERT_EQ(rig.sequencer.SetTempo(20000), 0);  // 41 microseconds a tick: 20 ms a group
+    ASSERT_EQ(rig.sequencer.SetTempo(20000), 0);  // 41 microseconds a tick: 19.68 ms a group
     rig.sequencer.Start(&song.list, true, false);
     EXPECT_EQ(rig.sequencer.PassCount(), 0);
-    ASSERT_EQ(twice.get_future().wait_for(5s), std::future_status::ready);
+    rig.timers.advance(39ms);
+    EXPECT_TRUE(passes.empty());
+    rig.timers.advance(40ms);  // to 79 ms: the passes began at 39.36 ms and 78.72 ms
     EXPECT_EQ(rig.sequencer.PassCount(), 1);
     rig.sequencer.Stop();
-    const std::lock_guard lock(mutex);
-    // A busy machine may let a third pass begin before the Stop; the first two tell.
-    ASSERT_GE(passes.size(), 2u);
-    EXPECT_EQ(std::vector<int>(passes.begin(), passes.begin() + 2), (std::vector<int>{0, 1}));
+    EXPECT_EQ(passes, (std::vector<int>{0, 1}));
     // The callback that sent a pass's last group has also sent the next pass's first.
-    EXPECT_EQ(std::vector<std::size_t>(sentAtRepeat.begin(), sentAtRepeat.begin() + 2),
-              (std::vector<std::size_t>{4, 7}));
+    EXPECT_EQ(sentAtRepeat, (std::vector<std::size_t>{4, 7}));
     const auto sent = rig.sentBytes();
+    ASSERT_EQ(sent.size(), 7u + 32u);
     EXPECT_EQ(Messages(sent.begin(), sent.begin() + 7),
               (Messages{bytes("B0 07 01"), bytes("B0 07 02"), bytes("B0 07 03"), bytes("B0 07 01"),
                         bytes("B0 07 02"), bytes("B0 07 03"), bytes("B0 07 01")}));
+    EXPECT_EQ(rig.log->messages()[3].time, rig.log->messages()[2].time);
     EXPECT_FALSE(rig.sequencer.IsPlaying());
 }
 
@@ -260,22 +259,25 @@ TEST(Sequencer, StopIsFinalAndNeverReportsTheEndOfTheSong) {
     CaptureRig rig;
     SongEnd end;
     end.hook(rig.sequencer);
+    int repeats = 0;
+    rig.sequencer.setOnRepeat([&](int) { ++repeats; });
     TestList song;
     for (int i = 0; i < 64; ++i) song.note(i * 10, i % 16, 40 + i, 100, 5);
     ASSERT_EQ(rig.sequencer.SetTempo(48000), 0);  // a group every millisecond
     for (int round = 0; round < 20; ++round) {
         rig.log->clear();
         rig.sequencer.Start(&song.list, round % 2 == 0, false);
-        std::this_thread::sleep_for(std::chrono::microseconds(500 * round));
+        rig.timers.advance(std::chrono::microseconds(500 * round));
         rig.sequencer.Stop();
         EXPECT_FALSE(rig.sequencer.IsPlaying());
         const auto sent = rig.sentBytes();
         ASSERT_GE(sent.size(), 32u);
         EXPECT_EQ(Messages(sent.end() - 32, sent.end()), silenceBytes()) << "round " << round;
-        std::this_thread::sleep_for(5ms);
+        rig.timers.advance(1s);
         EXPECT_EQ(rig.log->size(), sent.size()) << "sent after Stop returned, round " << round;
     }
     EXPECT_EQ(end.calls, 0);
+    EXPECT_EQ(repeats, 0);
 }
 
 TEST(Sequencer, HookMayStopThePlaybackItIsCalledFrom) {
@@ -283,18 +285,141 @@ TEST(Sequencer, HookMayStopThePlaybackItIsCalledFrom) {
     TestList song;
     song.control(0, 0, 7, 1);
     song.control(48, 0, 7, 2);
-    std::promise<void> stopped;
+    int calls = 0;
+    std::size_t sentByStop = 0;
     rig.sequencer.setOnRepeat([&](int) {
+        ++calls;
         rig.sequencer.Stop();
-        stopped.set_value();
+        sentByStop = rig.log->size();
     });
     ASSERT_EQ(rig.sequencer.SetTempo(48000), 0);
     rig.sequencer.Start(&song.list, true, false);
-    ASSERT_EQ(stopped.get_future().wait_for(5s), std::future_status::ready);
+    rig.timers.advance(1s);
+    EXPECT_EQ(calls, 1);
     EXPECT_FALSE(rig.sequencer.IsPlaying());
-    const std::size_t sent = rig.log->size();
-    std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(rig.log->size(), sent);
+    EXPECT_EQ(rig.log->size(), sentByStop);
+    EXPECT_EQ(sentByStop, 3u + 32u);
+}
+
+// A timer thread held up for 50 ms while a pass lasts 4.8 ms, and a hook that stops the song at
+// the first repeat: the late callback must neither replay the missed passes in one burst nor
+// call hooks after the stop.
+TEST(Sequencer, LateCallbackMovesTheSongLaterAndStopEndsItsHooks) {
+    CaptureRig rig;
+    TestList song;
+    for (int i = 0; i < 4; ++i) song.control(i * 16, 0, 7, i);  // 1.6 ms apart
+    int repeats = 0;
+    rig.sequencer.setOnRepeat([&](int) {
+        ++repeats;
+        rig.sequencer.Stop();
+    });
+    ASSERT_EQ(rig.sequencer.SetTempo(48000), 0);  // 100 microseconds a tick
+    rig.sequencer.Start(&song.list, true, false);
+    const auto start = rig.timers.now();
+    rig.timers.stall(50ms);
+    // The late callback sends the group it was for, and the next one is due a group later.
+    EXPECT_EQ(rig.sentBytes(), (Messages{bytes("B0 07 00"), bytes("B0 07 01")}));
+    EXPECT_EQ(rig.sequencer.dueTime(32), start + 50ms + 1600us);
+    rig.timers.advance(1s);
+    EXPECT_EQ(repeats, 1);
+    const auto sent = rig.sentBytes();
+    ASSERT_EQ(sent.size(), 5u + 32u);
+    EXPECT_EQ(Messages(sent.begin(), sent.begin() + 5),
+              (Messages{bytes("B0 07 00"), bytes("B0 07 01"), bytes("B0 07 02"), bytes("B0 07 03"),
+                        bytes("B0 07 00")}));
+    EXPECT_EQ(rig.log->messages()[3].time, start + 50ms + 3200us);
+}
+
+// A hold-up of a few milliseconds on a dense song is ordinary scheduling jitter: the missed groups
+// go out at once and the song keeps its schedule, so that such jitter never adds up to a drift.
+TEST(Sequencer, ShortHoldUpCatchesUpAndKeepsTheSchedule) {
+    CaptureRig rig;
+    TestList song;
+    for (int i = 0; i < 8; ++i) song.control(i * 16, 0, 7, i);  // 1.6 ms apart
+    ASSERT_EQ(rig.sequencer.SetTempo(48000), 0);                // 100 microseconds a tick
+    rig.sequencer.Start(&song.list, false, false);
+    const auto start = rig.timers.now();
+    rig.timers.stall(5ms);
+    EXPECT_EQ(rig.sentBytes(), (Messages{bytes("B0 07 00"), bytes("B0 07 01"), bytes("B0 07 02"),
+                                         bytes("B0 07 03")}));
+    EXPECT_EQ(rig.sequencer.dueTime(64), start + 6400us);
+    rig.timers.advance(1s);
+    ASSERT_EQ(rig.log->size(), 8u);
+    EXPECT_EQ(rig.log->messages()[7].time, start + 11200us);
+}
+
+TEST(Sequencer, NoticeCollectedBeforeAStopIsNotDeliveredAfterIt) {
+    CaptureRig rig;
+    TestList song;
+    song.control(0, 0, 7, 1);
+    song.tempo(0, 480000);
+    song.control(10, 0, 7, 2);
+    ASSERT_EQ(rig.sequencer.SetTempo(480000), 0);  // 1 ms a tick
+    rig.sequencer.Start(&song.list, true, false);
+    // The callback at 10 ms starts the next pass, which sends the tempo again: a repeat notice
+    // and then a tempo notice. The repeat hook stops, so the tempo hook must not hear of it.
+    int repeats = 0;
+    int tempos = 0;
+    rig.sequencer.setOnRepeat([&](int) {
+        ++repeats;
+        rig.sequencer.Stop();
+    });
+    rig.sequencer.setOnTempo([&](std::int32_t) { ++tempos; });
+    rig.timers.advance(1s);
+    EXPECT_EQ(repeats, 1);
+    EXPECT_EQ(tempos, 0);
+    EXPECT_FALSE(rig.sequencer.IsPlaying());
+}
+
+TEST(Sequencer, EachCallbackStartsAtMostOnePass) {
+    CaptureRig rig;  // the tempo is still 0: a pass takes no time at all
+    TestList song;
+    song.control(0, 0, 7, 1);
+    song.control(10, 0, 7, 2);
+    int repeats = 0;
+    rig.sequencer.setOnRepeat([&](int) { ++repeats; });
+    rig.sequencer.Start(&song.list, true, false);
+    rig.timers.advance(10ms);
+    EXPECT_GE(repeats, 5);
+    EXPECT_LE(repeats, 10);
+    rig.sequencer.Stop();
+}
+
+// The one test on the real timer thread, for the thread checker: the window thread stops a song
+// whose callbacks run on the timer thread, and no hook of it follows the Stop.
+TEST(Sequencer, StopFromAnotherThreadIsFinalOnTheRealTimerThread) {
+    auto log = std::make_shared<CaptureLog>();
+    std::vector<std::unique_ptr<MidiBackend>> backends;
+    backends.push_back(std::make_unique<CaptureBackend>(log));
+    test::RecordingSink sink;
+    TimerService timers;
+    MidiDevice device(std::make_unique<OutputCatalog>(std::move(backends)));
+    ASSERT_TRUE(device.OpenDevice(0).ok());
+    Sequencer sequencer(device, timers, sink);
+    TestList song;
+    song.control(0, 0, 7, 1);
+    song.control(10, 0, 7, 2);
+    std::atomic<bool> stopped{false};
+    std::atomic<int> repeats{0};
+    std::promise<void> thrice;
+    sequencer.setOnRepeat([&](int) {
+        EXPECT_FALSE(stopped.load()) << "a hook after Stop returned";
+        if (++repeats == 3)
+            thrice.set_value();
+    });
+    ASSERT_EQ(sequencer.SetTempo(48000), 0);  // a pass of a millisecond
+    sequencer.Start(&song.list, true, false);
+    thrice.get_future().wait();
+    sequencer.Stop();
+    stopped = true;
+    const std::size_t sent = log->size();
+    EXPECT_FALSE(sequencer.IsPlaying());
+    std::vector<std::vector<std::uint8_t>> last;
+    for (const auto& m : log->messages()) last.push_back(m.bytes);
+    ASSERT_GE(last.size(), 32u);
+    EXPECT_EQ(Messages(last.end() - 32, last.end()), silenceBytes());
+    timers.shutdown();  // joins the timer thread: whatever was still to come has come
+    EXPECT_EQ(log->size(), sent);
 }
 
 TEST(Sequencer, ResumeContinuesWithTheFirstUnsentGroup) {
@@ -303,15 +428,15 @@ TEST(Sequencer, ResumeContinuesWithTheFirstUnsentGroup) {
     for (int i = 0; i < 12; ++i) song.control(i * 480, 0, 7, i);
     ASSERT_EQ(rig.sequencer.SetTempo(20000), 0);  // 20 ms a group
     rig.sequencer.Start(&song.list, false, false);
-    std::this_thread::sleep_for(70ms);
+    rig.timers.advance(70ms);
     rig.sequencer.Stop();
     const int position = rig.sequencer.PlayPosition();
-    ASSERT_GT(position, 0);
-    ASSERT_LT(position, 12);
+    EXPECT_EQ(position, 4);  // groups at 0, 19.68, 39.36 and 59.04 ms
     SongEnd end;
     end.hook(rig.sequencer);
     rig.sequencer.Start(&song.list, false, true);
-    ASSERT_TRUE(end.wait());
+    playToTheEnd(rig);
+    EXPECT_EQ(end.calls, 1);
     std::vector<int> values;
     for (const auto& m : rig.sentBytes()) {
         if (m[1] == 7)
@@ -331,11 +456,13 @@ TEST(Sequencer, ResumingAfterTheEndPlaysFromTheTop) {
     SongEnd first;
     first.hook(rig.sequencer);
     rig.sequencer.Start(&song.list, false, false);
-    ASSERT_TRUE(first.wait());
+    playToTheEnd(rig);
+    EXPECT_EQ(first.calls, 1);
     SongEnd second;
     second.hook(rig.sequencer);
     rig.sequencer.Start(&song.list, false, true);
-    ASSERT_TRUE(second.wait());
+    playToTheEnd(rig);
+    EXPECT_EQ(second.calls, 1);
     EXPECT_EQ(rig.sentBytes(), (Messages{bytes("B0 07 01"), bytes("B0 07 02"), bytes("B0 07 01"),
                                          bytes("B0 07 02")}));
 }
@@ -365,7 +492,7 @@ TEST(Sequencer, PlaybackThatLostItsOutputStillStops) {
     rig.sequencer.Stop();
     EXPECT_FALSE(rig.sequencer.IsPlaying());
     song.reset();  // ASan reports any callback that still reads the list
-    TimerService::sleep(std::chrono::milliseconds(600));
+    rig.timers.advance(600ms);
 
     TestList repeating;
     repeating.control(0, 0, 7, 1);
@@ -374,7 +501,7 @@ TEST(Sequencer, PlaybackThatLostItsOutputStillStops) {
     rig.device.OpenDevice(-1);
     rig.sequencer.Start(&repeating.list, true, false);
     rig.device.CloseDevice();
-    for (int i = 0; i < 200 && rig.sequencer.IsPlaying(); ++i) TimerService::sleep(std::chrono::milliseconds(5));
+    rig.timers.advance(1s);
     EXPECT_FALSE(rig.sequencer.IsPlaying());
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "playback/manual_timers.h"
+
 #include <atomic>
 #include <future>
 #include <mutex>
@@ -13,12 +15,31 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = TimerService::Clock;
 
+/// Holds the timer thread in a callback until released, so that what the test arms meanwhile
+/// is all pending together however slow the machine is.
+class TimerGate {
+  public:
+    explicit TimerGate(TimerService& timers) {
+        timers.setEvent(Clock::now(), [this] {
+            entered_.set_value();
+            release_.get_future().wait();
+        });
+        entered_.get_future().wait();
+    }
+    void release() { release_.set_value(); }
+
+  private:
+    std::promise<void> entered_;
+    std::promise<void> release_;
+};
+
 TEST(TimerService, RunsCallbacksInDeadlineOrderOnItsOwnThreadNotBefore) {
     TimerService timers;
     std::mutex mutex;
     std::vector<int> order;
     std::vector<Clock::time_point> ranAt;
     std::promise<void> last;
+    TimerGate gate(timers);
     const auto start = Clock::now();
     const std::vector<std::chrono::milliseconds> offsets{30ms, 10ms, 20ms};
     for (int i = 0; i < 3; ++i) {
@@ -33,6 +54,7 @@ TEST(TimerService, RunsCallbacksInDeadlineOrderOnItsOwnThreadNotBefore) {
         EXPECT_NE(id, 0u);
     }
     EXPECT_FALSE(timers.onTimerThread());
+    gate.release();
     last.get_future().wait();
     const std::lock_guard lock(mutex);
     EXPECT_EQ(order, (std::vector<int>{1, 2, 0}));
@@ -44,11 +66,13 @@ TEST(TimerService, RunsCallbacksInDeadlineOrderOnItsOwnThreadNotBefore) {
 TEST(TimerService, KilledTimerNeverRuns) {
     TimerService timers;
     std::atomic<bool> ran{false};
-    const auto id = timers.setEvent(Clock::now() + 20ms, [&] { ran = true; });
+    TimerGate gate(timers);
+    const auto id = timers.setEvent(Clock::now(), [&] { ran = true; });
+    std::promise<void> later;
+    timers.setEvent(Clock::now(), [&] { later.set_value(); });
     EXPECT_TRUE(timers.killEvent(id));
     EXPECT_FALSE(timers.killEvent(id));
-    std::promise<void> later;
-    timers.setEvent(Clock::now() + 40ms, [&] { later.set_value(); });
+    gate.release();
     later.get_future().wait();
     EXPECT_FALSE(ran);
 }
@@ -101,6 +125,34 @@ TEST(TimerService, MillisecondClockAndSleepAgree) {
     const std::uint32_t before = timers.timeGetTime();
     TimerService::sleep(20ms);
     EXPECT_GE(timers.timeGetTime() - before, 20u);
+}
+
+TEST(ManualTimers, RunsEachTimerAtItsDeadlineOnlyWhenTheClockGetsThere) {
+    ManualTimers timers;
+    const auto start = timers.now();
+    std::vector<std::pair<int, Clock::duration>> ran;
+    auto note = [&](int which) {
+        EXPECT_TRUE(timers.onTimerThread());
+        ran.emplace_back(which, timers.now() - start);
+    };
+    timers.setEvent(start + 30ms, [&] { note(0); });
+    timers.setEvent(start + 10ms, [&] {
+        note(1);
+        // Armed by a callback and due within the same advance: it runs in it.
+        timers.setEvent(timers.now() + 5ms, [&] { note(2); });
+    });
+    const auto killed = timers.setEvent(start + 20ms, [&] { note(3); });
+    EXPECT_TRUE(timers.killEvent(killed));
+    EXPECT_FALSE(timers.onTimerThread());
+    timers.advance(29ms);
+    EXPECT_EQ(ran, (std::vector<std::pair<int, Clock::duration>>{{1, 10ms}, {2, 15ms}}));
+    EXPECT_EQ(timers.now() - start, 29ms);
+    EXPECT_EQ(timers.timeGetTime(), 29u);
+    timers.stall(50ms);  // held up: the timer due at 30 ms runs late, at 79 ms
+    EXPECT_EQ(ran.back(), (std::pair<int, Clock::duration>{0, 79ms}));
+    EXPECT_FALSE(timers.nextDeadline().has_value());
+    timers.shutdown();
+    EXPECT_EQ(timers.setEvent(start, [] {}), 0u);
 }
 
 }  // namespace

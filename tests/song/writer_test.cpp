@@ -10,6 +10,7 @@
 #include "song/smf_reader.h"
 #include "song/smf_writer.h"
 #include "support/smf_bytes.h"
+#include "support/temp_folder.h"
 
 namespace qz {
 namespace {
@@ -179,9 +180,8 @@ TEST(Writer, CorpusRoundTrip) {
 }
 
 TEST(AtomicFile, FailureLeavesTheOldFileAndNoTemporary) {
-    const auto folder = std::filesystem::temp_directory_path() / "qz-atomic-test";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const test::TempFolder temp;
+    const std::filesystem::path folder = temp.folder("out");
     const auto target = (folder / "song.mid").string();
     writeFileAtomically(target, bytes("01 02 03"));
     EXPECT_EQ(std::filesystem::file_size(target), 3u);
@@ -195,7 +195,19 @@ TEST(AtomicFile, FailureLeavesTheOldFileAndNoTemporary) {
     }
     EXPECT_EQ(std::filesystem::file_size(target), 2u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
-    std::filesystem::remove_all(folder);
+}
+
+TEST(AtomicFile, NamesUpToTheLongestAFolderTakesAreWritten) {
+    const test::TempFolder folder;
+    for (const std::size_t length : {249u, 250u, 254u, 255u}) {
+        const std::string name = std::string(length - 4, 'n') + ".mid";
+        const std::string target = folder.path() + name;
+        writeFileAtomically(target, bytes("01 02"));
+        writeFileAtomically(target, bytes("03 04 05"));  // and replaced
+        EXPECT_EQ(std::filesystem::file_size(target), 3u) << length;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << length;
+        std::filesystem::remove(target);
+    }
 }
 
 }  // namespace

@@ -76,8 +76,7 @@ TEST_F(StripPlayback, PlayWithABoxSendsExactlyTheStripsNotes) {
 
     player->LoadByName(tune);
     player->PlayClick(options, true);
-    ASSERT_TRUE(loop.runUntil([&] { return !player->isPlaying(); },
-                              RunLoop::Clock::now() + std::chrono::seconds(10)));
+    ASSERT_TRUE(loop.runUntil([&] { return !player->isPlaying(); }));
     Sent sent;
     const auto messages = capture->messages();
     ASSERT_GT(messages.size(), 49u);  // the reset and the set-up pass first
@@ -90,8 +89,7 @@ TEST_F(StripPlayback, PlayWithABoxSendsExactlyTheStripsNotes) {
     // Without the box the same song plays its arrangement, every note of it.
     capture->clear();
     player->PlayClick(PlayOptions{}, true);
-    ASSERT_TRUE(loop.runUntil([&] { return !player->isPlaying(); },
-                              RunLoop::Clock::now() + std::chrono::seconds(10)));
+    ASSERT_TRUE(loop.runUntil([&] { return !player->isPlaying(); }));
     EXPECT_EQ(noteOnCount(), 12u);
 }
 
