@@ -194,6 +194,16 @@ TEST_F(PlayerEndToEnd, ASignalEndsTheProgramAsEndDoes) {
         runCommand({"xdotool", "windowmove", "--sync", id, "321", "234"},
                    {{"DISPLAY", servers["DISPLAY"]}}, &status);
         ASSERT_EQ(status, 0);
+        // The box hears of the move from the X server in the same stream as the clicks that
+        // follow: once their Stop and Play are told over the bus, the move has been taken in, and
+        // the signal still comes while the box plays.
+        if (!servers.contains("QZ_BUS_UNAVAILABLE")) {
+            const std::string bus = servers["DBUS_SESSION_BUS_ADDRESS"];
+            click(id, 117, 223);  // Stop
+            ASSERT_TRUE(waitForStatus(bus, "Stopped")) << playbackStatus(bus);
+            click(id, 120, 127);  // Play
+            ASSERT_TRUE(waitForStatus(bus, "Playing")) << playbackStatus(bus);
+        }
 
         player.signal(signal);
         EXPECT_EQ(player.wait(20s), std::optional<int>(0));
