@@ -250,8 +250,15 @@ const QPixmap& StripCanvas::dot(ShownFate fate, double radius) {
 
 void StripCanvas::paintEvent(QPaintEvent* event) {
     ++paints_;
-    const QRect area = event->rect();
+    // A moving strip asks for two narrow strips each frame, the column it uncovers and the comb
+    // line, far apart: each is painted on its own, not the wide rectangle that bounds them.
     QPainter painter(viewport());
+    for (const QRect& area : event->region()) paintArea(painter, area);
+}
+
+void StripCanvas::paintArea(QPainter& painter, const QRect& area) {
+    painter.save();
+    painter.setClipRect(area);
     painter.fillRect(area, kPaper);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(kLaneLine, 0.8));
@@ -276,6 +283,7 @@ void StripCanvas::paintEvent(QPaintEvent* event) {
         painter.setPen(QPen(kComb, 2));
         painter.drawLine(QPointF(comb, 0), QPointF(comb, viewport()->height()));
     }
+    painter.restore();
 }
 
 void StripCanvas::wheelEvent(QWheelEvent* event) {
@@ -403,7 +411,10 @@ StripViewWindow::StripViewWindow(MusicBoxPlayer& player, BoxWorks& works, QWidge
     canvas_ = new StripCanvas(player_, this);
     layout->addWidget(canvas_, 1);
     connect(&works, &BoxWorks::soundDelivered, this, [this] {
-        refresh();
+        // Deliveries come many times a second while the song sounds; only a new arrangement (a
+        // Play's first notes) asks for a new layout.
+        if (player_.arrangementNumber() != shownArrangement_)
+            refresh();
         canvas_->stateChanged();
     });
 }
@@ -415,8 +426,9 @@ void StripViewWindow::refresh() {
     setWindowTitle(QStringLiteral("Strip View - ") + title);
     if (!isVisible())
         return;
-    // Asking for the options may cost something; once the song is arranged there is no need.
-    if (arrangeForView_ && player_.arrangementReport().notes.empty())
+    // Stopped, the view shows what the next Play would play, with the options as they stand;
+    // while the box plays it shows what plays.
+    if (arrangeForView_ && !player_.isPlaying())
         arrangeForView_(player_);
     if (player_.arrangementNumber() == shownArrangement_)
         return;
