@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "app/music_box_player.h"
@@ -262,21 +263,29 @@ void StripCanvas::paintArea(QPainter& painter, const QRect& area) {
     painter.fillRect(area, kPaper);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(kLaneLine, 0.8));
+    // The lanes' places, worked out once for the area rather than once for each note.
+    const double step = laneStep();
+    const double bottom = yOfLane(layout_->lowestLane);
+    const auto yOf = [&](double lane) {
+        return step == 0 ? bottom : bottom - (lane - layout_->lowestLane) * step;
+    };
     for (int lane = 0; lane < layout_->lanes(); ++lane) {
-        const double y = yOfLane(lane);
+        const double y = yOf(lane);
         painter.drawLine(QPointF(area.left(), y), QPointF(area.right() + 1, y));
     }
     const double perTick = paintedPerTick_ > 0 ? paintedPerTick_ : pixelsPerTick();
-    const double radius = std::clamp(laneStep() * 0.38, 1.5, 5.0);
+    const double radius = std::clamp(step * 0.38, 1.5, 5.0);
+    std::array<const QPixmap*, kShownFates> dots{};
+    for (int f = 0; f < kShownFates; ++f)
+        dots[static_cast<std::size_t>(f)] = &dot(static_cast<ShownFate>(f), radius);
     // Only the notes within the area, by a search of the notes in time order.
     const auto [first, last] =
         layout_->between((paintedLeft_ + area.left() - radius - 1) / perTick,
                          (paintedLeft_ + area.right() + radius + 1) / perTick);
     for (std::size_t i = first; i < last; ++i) {
         const ShownNote& n = layout_->notes[i];
-        const QPointF at(n.tick * perTick - paintedLeft_ - radius - 1,
-                         yOfLane(n.lane) - radius - 1);
-        painter.drawPixmap(at, dot(n.fate, radius));
+        const QPointF at(n.tick * perTick - paintedLeft_ - radius - 1, yOf(n.lane) - radius - 1);
+        painter.drawPixmap(at, *dots[static_cast<std::size_t>(n.fate)]);
     }
     const double comb = combX();
     if (!showsWholeSong() && comb >= area.left() - 2 && comb <= area.right() + 2) {
