@@ -3,7 +3,8 @@
 // platform (unless a display is set), so only the player's own work is measured.
 //
 //   strip_view_bench --benchmark_filter=Stalls   longest and typical gaps of a 5 ms window timer
-//   strip_view_bench --benchmark_filter=Cpu      processor time a second of playing costs
+//   strip_view_bench --benchmark_filter=Cpu      processor time a second of playing costs (the
+//                                                process's, and the window thread's alone)
 //   strip_view_bench --benchmark_filter=Stopped  paints in two seconds with everything stopped
 
 #include <benchmark/benchmark.h>
@@ -35,6 +36,13 @@ namespace fs = std::filesystem;
 double processSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+/// Processor seconds of the calling thread alone: the window thread, without the sequencer's.
+double windowThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
@@ -139,8 +147,12 @@ void BM_CpuWhilePlaying(benchmark::State& state) {
     for (auto _ : state) {
         rig.play(viewOpen);
         const double before = processSeconds();
+        const double windowBefore = windowThreadSeconds();
         runEventLoop(5000);
         state.counters["cpu_per_s"] = (processSeconds() - before) / 5;
+        // The view's cost lies on the window thread; the process figure also holds the timer
+        // thread's, which varies from run to run on a busy machine.
+        state.counters["window_cpu_per_s"] = (windowThreadSeconds() - windowBefore) / 5;
         state.counters["deliveries_per_s"] =
             static_cast<double>(rig.main().player().monitor().deliveries()) / 5;
         rig.main().StopClick();

@@ -61,14 +61,21 @@ void MusicBoxPlayer::arrangeKeepingFates(const PlayOptions& options) {
         stripFit_ = replaceWithStripNotes(list, roles_, *options.paperStrip);
     }
     arrangedSinceLoad_ = true;
+    arrangedWith_ = options.arrangement;
+    arrangedStrip_ = options.paperStrip;
     ++arrangementNumber_;
 }
 
 void MusicBoxPlayer::arrangeForView(const PlayOptions& options) {
-    if (!songLoaded_ || arrangedSinceLoad_ || isPlaying())
+    if (!songLoaded_ || isPlaying())
         return;
-    // The play list is left empty, as it was: a Wind after this has nothing to resume.
+    if (arrangedSinceLoad_ && options.arrangement == arrangedWith_ &&
+        options.paperStrip == arrangedStrip_)
+        return;
+    // Arranging rolls the song's tracks back, which the notes of a stopped play list refer to:
+    // the list is emptied, and a Wind after this has nothing to resume.
     sequencer_.setOnSongEnd(nullptr);
+    PlayList().releaseOwnedEvents();
     arrangeKeepingFates(options);
     PlayList().releaseOwnedEvents();
 }

@@ -118,8 +118,9 @@ class MusicBoxPlayer {
     const std::vector<std::int32_t>& stripSerials() const { return stripSerials_; }
     /// Renewed by every arrangement and every load, so that a view knows when to lay out anew.
     std::uint64_t arrangementNumber() const { return arrangementNumber_; }
-    /// Arranges the loaded song to show it before it has played, leaving the play list as it
-    /// was; does nothing while playing, or when this song's arrangement is known already.
+    /// Arranges the loaded song as the next Play would, to show it before it plays; does nothing
+    /// while playing, or when the last arrangement of this song used the same options. A new
+    /// arrangement empties the play list, as an export does: a Wind then has nothing to resume.
     void arrangeForView(const PlayOptions& options);
 
     midiSong& Song() { return *song_; }
@@ -171,6 +172,9 @@ class MusicBoxPlayer {
     std::vector<std::int32_t> stripSerials_;
     std::uint64_t arrangementNumber_ = 0;
     bool arrangedSinceLoad_ = false;
+    // What the last arrangement was made with; a Play's spring options do not change it.
+    ArrangementOptions arrangedWith_;
+    std::optional<PaperStripBox> arrangedStrip_;
 
     Stage stage_ = Stage::Idle;
     bool outputOpening_ = false;

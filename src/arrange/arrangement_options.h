@@ -37,6 +37,8 @@ struct ArrangementOptions {
     /// Leave out the tracks without a special role.
     bool reduceTrack = false;
 
+    bool operator==(const ArrangementOptions&) const = default;
+
     /// Selecting another size sets the limits from its table; selecting the current one, or no
     /// size, leaves them as they are.
     void selectSize(int index);

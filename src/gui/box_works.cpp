@@ -87,16 +87,31 @@ void BoxWorks::refreshLayout() {
     layout_ = std::make_shared<const StripViewLayout>(layoutOf(player_));
 }
 
-int BoxWorks::toothOfKey(int key) const {
-    // The comb's teeth stand for the lanes, bass on the left, spread over all of them. A strip's
-    // lines are labelled by their keys, which its teeth sound shifted.
+int BoxWorks::toothOfLane(double lane) const {
+    // The comb's teeth stand for the lanes, bass on the left, spread over all of them.
     const int lanes = layout_->lanes();
     if (lanes <= 1)
         return kTeeth / 2;
+    lane = std::clamp(lane, 0.0, lanes - 1.0);
+    return static_cast<int>(std::lround(lane * (kTeeth - 1) / (lanes - 1)));
+}
+
+int BoxWorks::toothOfKey(int key) const {
+    // A strip's lines are labelled by their keys, which its teeth sound shifted.
     if (player_.stripFit())
         key -= player_.stripFit()->mechanism.sounds;
-    const double lane = std::clamp(layout_->lanePosition(key), 0.0, lanes - 1.0);
-    return static_cast<int>(std::lround(lane * (kTeeth - 1) / (lanes - 1)));
+    return toothOfLane(layout_->lanePosition(key));
+}
+
+std::vector<int> BoxWorks::teethStruckSince(Clock::time_point since) const {
+    std::vector<int> teeth;
+    for (std::size_t key = 0; key < struckAt_.size(); ++key) {
+        if (struckAt_[key] >= since)
+            teeth.push_back(toothOfKey(static_cast<int>(key)));
+    }
+    std::sort(teeth.begin(), teeth.end());
+    teeth.erase(std::unique(teeth.begin(), teeth.end()), teeth.end());
+    return teeth;
 }
 
 void BoxWorks::paint(QPainter& painter, Clock::time_point now) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "strip/strip_view_layout.h"
 
@@ -48,6 +49,10 @@ class BoxWorks final : public QObject {
     /// The layout the pins come from, shared with the strip view: laid out once per arrangement.
     const StripViewLayout& layout() const { return *layout_; }
     std::shared_ptr<const StripViewLayout> sharedLayout() const { return layout_; }
+    /// The teeth, counted from the bass end, struck at `since` or later.
+    std::vector<int> teethStruckSince(Clock::time_point since) const;
+    /// The tooth that stands for a lane position of the layout.
+    int toothOfLane(double lane) const;
     /// Lays the player's last arrangement out, unless it is laid out already.
     void refreshLayout();
 

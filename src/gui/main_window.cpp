@@ -108,6 +108,10 @@ StripViewWindow& TMainform::stripView() {
         connect(this, &TMainform::stateChanged, stripView_, &StripViewWindow::refresh);
         connect(this, &TMainform::stateChanged, &stripView_->canvas(), &StripCanvas::stateChanged);
         connect(this, &TMainform::songChanged, stripView_, &StripViewWindow::refresh);
+        // Stopped, the view shows what the next Play would play: a changed option shows at once.
+        if (peers_.option != nullptr)
+            connect(peers_.option, &TOption::arrangementOptionsChanged, stripView_,
+                    &StripViewWindow::refresh);
     }
     return *stripView_;
 }

@@ -72,11 +72,14 @@ void TOption::createControls() {
     // Raised when the selection moves to another item, by a click or by restoring; a click on the
     // item already selected raises nothing.
     connect(Size, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
-        if (checked)
+        if (checked) {
             SizeClick(id);
+            emit arrangementOptionsChanged();
+        }
     });
 
     ReduceTrack = new QCheckBox(QStringLiteral("Reduce Track"), this);
+    connect(ReduceTrack, &QCheckBox::toggled, this, &TOption::arrangementOptionsChanged);
     PlutoniumBattery = new QCheckBox(QStringLiteral("Plutonium Battery"), this);
     connect(PlutoniumBattery, &QCheckBox::toggled, this, &TOption::PlutoniumBatteryClick);
 
@@ -103,8 +106,10 @@ void TOption::createControls() {
     MechanismChoice->setMaximumWidth(kWidestChoice);
     MechanismChoice->addItem(QString::fromLatin1(kCylinder), QString::fromLatin1(kCylinder));
     MechanismLabel->setBuddy(MechanismChoice);
-    connect(MechanismChoice, &QComboBox::currentIndexChanged, this,
-            [this] { emit mechanismChosen(chosenMechanismName()); });
+    connect(MechanismChoice, &QComboBox::currentIndexChanged, this, [this] {
+        emit mechanismChosen(chosenMechanismName());
+        emit arrangementOptionsChanged();
+    });
 
     ButtonClose = new QPushButton(QStringLiteral("Ok"), this);
     ButtonClose->setMinimumSize(75, 25);

@@ -77,6 +77,9 @@ class TOption final : public QDialog {
   signals:
     /// The user chose another mechanism: "Cylinder" or its name.
     void mechanismChosen(const QString& name);
+    /// The user changed what the next Play arranges with: the size, Reduce Track or the
+    /// mechanism.
+    void arrangementOptionsChanged();
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "app/music_box_player.h"
@@ -250,32 +251,48 @@ const QPixmap& StripCanvas::dot(ShownFate fate, double radius) {
 
 void StripCanvas::paintEvent(QPaintEvent* event) {
     ++paints_;
-    const QRect area = event->rect();
+    // A moving strip asks for two narrow strips each frame, the column it uncovers and the comb
+    // line, far apart: each is painted on its own, not the wide rectangle that bounds them.
     QPainter painter(viewport());
+    for (const QRect& area : event->region()) paintArea(painter, area);
+}
+
+void StripCanvas::paintArea(QPainter& painter, const QRect& area) {
+    painter.save();
+    painter.setClipRect(area);
     painter.fillRect(area, kPaper);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(kLaneLine, 0.8));
+    // The lanes' places, worked out once for the area rather than once for each note.
+    const double step = laneStep();
+    const double bottom = yOfLane(layout_->lowestLane);
+    const auto yOf = [&](double lane) {
+        return step == 0 ? bottom : bottom - (lane - layout_->lowestLane) * step;
+    };
     for (int lane = 0; lane < layout_->lanes(); ++lane) {
-        const double y = yOfLane(lane);
+        const double y = yOf(lane);
         painter.drawLine(QPointF(area.left(), y), QPointF(area.right() + 1, y));
     }
     const double perTick = paintedPerTick_ > 0 ? paintedPerTick_ : pixelsPerTick();
-    const double radius = std::clamp(laneStep() * 0.38, 1.5, 5.0);
+    const double radius = std::clamp(step * 0.38, 1.5, 5.0);
+    std::array<const QPixmap*, kShownFates> dots{};
+    for (int f = 0; f < kShownFates; ++f)
+        dots[static_cast<std::size_t>(f)] = &dot(static_cast<ShownFate>(f), radius);
     // Only the notes within the area, by a search of the notes in time order.
     const auto [first, last] =
         layout_->between((paintedLeft_ + area.left() - radius - 1) / perTick,
                          (paintedLeft_ + area.right() + radius + 1) / perTick);
     for (std::size_t i = first; i < last; ++i) {
         const ShownNote& n = layout_->notes[i];
-        const QPointF at(n.tick * perTick - paintedLeft_ - radius - 1,
-                         yOfLane(n.lane) - radius - 1);
-        painter.drawPixmap(at, dot(n.fate, radius));
+        const QPointF at(n.tick * perTick - paintedLeft_ - radius - 1, yOf(n.lane) - radius - 1);
+        painter.drawPixmap(at, *dots[static_cast<std::size_t>(n.fate)]);
     }
     const double comb = combX();
     if (!showsWholeSong() && comb >= area.left() - 2 && comb <= area.right() + 2) {
         painter.setPen(QPen(kComb, 2));
         painter.drawLine(QPointF(comb, 0), QPointF(comb, viewport()->height()));
     }
+    painter.restore();
 }
 
 void StripCanvas::wheelEvent(QWheelEvent* event) {
@@ -403,7 +420,10 @@ StripViewWindow::StripViewWindow(MusicBoxPlayer& player, BoxWorks& works, QWidge
     canvas_ = new StripCanvas(player_, this);
     layout->addWidget(canvas_, 1);
     connect(&works, &BoxWorks::soundDelivered, this, [this] {
-        refresh();
+        // Deliveries come many times a second while the song sounds; only a new arrangement (a
+        // Play's first notes) asks for a new layout.
+        if (player_.arrangementNumber() != shownArrangement_)
+            refresh();
         canvas_->stateChanged();
     });
 }
@@ -415,8 +435,9 @@ void StripViewWindow::refresh() {
     setWindowTitle(QStringLiteral("Strip View - ") + title);
     if (!isVisible())
         return;
-    // Asking for the options may cost something; once the song is arranged there is no need.
-    if (arrangeForView_ && player_.arrangementReport().notes.empty())
+    // Stopped, the view shows what the next Play would play, with the options as they stand;
+    // while the box plays it shows what plays.
+    if (arrangeForView_ && !player_.isPlaying())
         arrangeForView_(player_);
     if (player_.arrangementNumber() == shownArrangement_)
         return;

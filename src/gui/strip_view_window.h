@@ -19,6 +19,7 @@
 #include "strip/strip_view_layout.h"
 
 class QLabel;
+class QPainter;
 
 namespace qz {
 class MusicBoxPlayer;
@@ -85,6 +86,8 @@ class StripCanvas final : public QAbstractScrollArea {
     void paceFrames();
     /// A frame while the music sounds: moves the strip on.
     void nextFrame();
+    /// Paints one rectangle of the viewport.
+    void paintArea(QPainter& painter, const QRect& area);
     /// A note's dot, drawn once for each fate, size and scale.
     const QPixmap& dot(ShownFate fate, double radius);
     void userScrolled(int value);
@@ -114,7 +117,7 @@ class StripViewWindow final : public QWidget {
     /// The player and the box's works must outlive the window.
     StripViewWindow(MusicBoxPlayer& player, BoxWorks& works, QWidget* parent = nullptr);
 
-    /// Asked for the options to arrange with when the song has not been arranged yet.
+    /// Asked, while the box is stopped, to arrange the song with the options as they stand.
     void setOptions(std::function<void(MusicBoxPlayer&)> arrangeForView) {
         arrangeForView_ = std::move(arrangeForView);
     }

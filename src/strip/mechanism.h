@@ -40,6 +40,8 @@ struct Mechanism {
     /// The profile file it was read from; empty for a built-in mechanism.
     std::string path;
 
+    bool operator==(const Mechanism&) const = default;
+
     int lines() const { return static_cast<int>(keys.size()); }
     /// The line whose label is `key`; -1 when no line has it.
     int lineOf(int key) const;

@@ -83,6 +83,8 @@ struct FitOptions {
     std::optional<int> transpose;
     /// 4 to 40; none: the first of 8, 10, 12, 14, 16 at which no melody note is too close.
     std::optional<double> mmPerBeat;
+
+    bool operator==(const FitOptions&) const = default;
 };
 
 /// A note and what became of it.
@@ -147,6 +149,8 @@ StripFit fitStrip(std::vector<StripNote> notes, const Mechanism& mechanism, int 
 struct PaperStripBox {
     Mechanism mechanism;
     FitOptions fit;
+
+    bool operator==(const PaperStripBox&) const = default;
 };
 
 /// The notes a box plays from its strip: every placed hole, at its tick, with its channel and
