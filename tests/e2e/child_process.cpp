@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 
 namespace qz::test {
@@ -94,6 +95,21 @@ std::string runCommand(const std::vector<std::string>& argv,
     if (status != nullptr)
         *status = result.value_or(-1);
     return child.output();
+}
+
+std::string findVisibleWindow(const std::string& display, const std::string& namePattern) {
+    // xdotool gives up with an X error when a window it looks at goes away under it (another
+    // program's window closing, a menu of the one we wait for): the search is then started again.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        int status = -1;
+        std::istringstream ids(runCommand(
+            {"xdotool", "search", "--sync", "--onlyvisible", "--name", namePattern},
+            {{"DISPLAY", display}}, &status));
+        std::string id;
+        if (ids >> id)
+            return id;
+    }
+    return {};
 }
 
 }  // namespace qz::test

@@ -51,4 +51,8 @@ class ChildProcess {
 std::string runCommand(const std::vector<std::string>& argv,
                        const std::map<std::string, std::string>& env, int* status = nullptr);
 
+/// The id of the first visible window on `display` whose name matches `namePattern`, waiting
+/// until one shows; empty if none does.
+std::string findVisibleWindow(const std::string& display, const std::string& namePattern);
+
 }  // namespace qz::test

@@ -147,12 +147,8 @@ TEST_F(PlayerEndToEnd, AFileOnTheCommandLineSoundsStopSilencesItAndEndEndsThePro
     }
     ASSERT_GT(heard, 0u) << "no sound reached the sink";
 
-    const std::string window =
-        runCommand({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Qazmir$"},
-                   {{"DISPLAY", servers["DISPLAY"]}});
-    std::istringstream ids(window);
-    std::string id;
-    ASSERT_TRUE(ids >> id) << "the main window is not on the screen";
+    const std::string id = findVisibleWindow(servers["DISPLAY"], "^Qazmir$");
+    ASSERT_FALSE(id.empty()) << "the main window is not on the screen";
 
     // Stop: the middle of its button (89, 208, 57 x 30). The silence is measured from when the
     // player says it has stopped (over the bus, when there is one); the synthesizer's reverb may
@@ -184,11 +180,8 @@ TEST_F(PlayerEndToEnd, ASignalEndsTheProgramAsEndDoes) {
                              {"XDG_CONFIG_HOME", config.string()},
                              {"DBUS_SESSION_BUS_ADDRESS", servers["DBUS_SESSION_BUS_ADDRESS"]}},
                             (root / "working").string());
-        std::istringstream ids(
-            runCommand({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Qazmir$"},
-                       {{"DISPLAY", servers["DISPLAY"]}}));
-        std::string id;
-        ASSERT_TRUE(ids >> id) << "the main window is not on the screen";
+        const std::string id = findVisibleWindow(servers["DISPLAY"], "^Qazmir$");
+        ASSERT_FALSE(id.empty()) << "the main window is not on the screen";
         // The user has moved the box: the place must outlive the session's end.
         int status = -1;
         runCommand({"xdotool", "windowmove", "--sync", id, "321", "234"},
