@@ -128,6 +128,7 @@ TEST_F(PlayerEndToEnd, AFileOnTheCommandLineSoundsStopSilencesItAndEndEndsThePro
     ChildProcess recorder({"parec", "-d", servers["QZ_PULSE_SINK"] + ".monitor", "--raw",
                            "--format=s16le", "--channels=1", "--rate=" + std::to_string(kRate)},
                           {{"PULSE_SERVER", servers["PULSE_SERVER"]}});
+    const auto recorderStarted = std::chrono::steady_clock::now();
     ChildProcess player({program.string(), QZ_CORPUS_DIR "/mma-twinkle.mid"},
                         {{"DISPLAY", servers["DISPLAY"]},
                          {"PULSE_SERVER", servers["PULSE_SERVER"]},
@@ -158,7 +159,12 @@ TEST_F(PlayerEndToEnd, AFileOnTheCommandLineSoundsStopSilencesItAndEndEndsThePro
         ASSERT_TRUE(waitForStatus(servers["DBUS_SESSION_BUS_ADDRESS"], "Stopped"))
             << playbackStatus(servers["DBUS_SESSION_BUS_ADDRESS"]);
     }
-    const std::size_t clickedAt = samplesSoFar(recorder);
+    // On a busy machine the recorder may lag behind the sound server, so what it has written so
+    // far can end seconds before the stop; the time since it started is never short of the
+    // stop's place in the recording.
+    const std::size_t clickedAt = static_cast<std::size_t>(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - recorderStarted).count() *
+        kRate);
     waitForSamples(recorder, clickedAt + 5 * kRate);
     EXPECT_LT(peak(samplesOf(recorder, clickedAt + 3 * kRate, clickedAt + 5 * kRate)), 100)
         << "still sounding after Stop";
