@@ -165,14 +165,16 @@ BENCHMARK(BM_CpuWhilePlaying)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
-/// Laying out the arranged large song for the box and the strip view, which the window thread does
-/// once per arrangement, when the song starts to sound.
+/// Laying out the arranged large song for the box and the strip view, which the arrangement does
+/// aside, once per arrangement.
 void BM_LayOutArrangedSong(benchmark::State& state) {
     Rig rig;
     rig.play(false);
     rig.main().StopClick();
     for (auto _ : state) {
-        const StripViewLayout layout = gui::layoutOf(rig.main().player());
+        const MusicBoxPlayer& player = rig.main().player();
+        const StripViewLayout layout =
+            arrangementLayout(player.arrangementReport(), player.stripFit(), player.stripSerials());
         benchmark::DoNotOptimize(layout.notes.size());
         state.counters["notes"] = static_cast<double>(layout.notes.size());
     }

@@ -18,6 +18,10 @@ class EventLoop {
     virtual void post(Task task) = 0;
     /// Runs `task` on the loop's thread once `delay` has passed. Called on the loop's thread.
     virtual void postAfter(std::chrono::milliseconds delay, Task task) = 0;
+    /// Runs `work` away from the loop's thread, so that the loop goes on meanwhile, then `done` on
+    /// the loop's thread; jobs run one at a time in the order given. The work must touch nothing
+    /// that the loop's thread uses until `done` runs. Called on the loop's thread.
+    virtual void runAside(Task work, Task done) = 0;
 };
 
 }  // namespace qz

@@ -1,6 +1,7 @@
 #include "app/music_box_player.h"
 
 #include <chrono>
+#include <exception>
 #include <stdexcept>
 
 #include "arrange/arrangement_export.h"
@@ -17,6 +18,21 @@ constexpr std::chrono::milliseconds kResetSettleTime{100};
 
 }  // namespace
 
+/// What an arrangement made aside hands back, and what it keeps alive while it works.
+struct MusicBoxPlayer::ArrangementJob {
+    PlayOptions options;
+    ArrangementReport report;
+    std::optional<StripFit> stripFit;
+    std::vector<std::int32_t> stripSerials;
+    std::shared_ptr<const StripViewLayout> layout;
+    std::int32_t baseTempo = 500000;
+    std::exception_ptr error;
+    // A load or the player's end while the job works hands the song and its play list over to
+    // it; the list goes first, as it refers to the song's notes.
+    std::unique_ptr<midiSong> retiredSong;
+    std::unique_ptr<PlayListOwner> retiredList;
+};
+
 MusicBoxPlayer::MusicBoxPlayer(Sequencer& sequencer, EventLoop& loop, RunDownTimer& timer,
                                SoundEffects& sounds)
     : sequencer_(sequencer), loop_(loop), timer_(timer), sounds_(sounds) {
@@ -27,7 +43,29 @@ MusicBoxPlayer::~MusicBoxPlayer() {
     sequencer_.setGroupObserver(nullptr);
     sequencer_.setOnSongEnd(nullptr);
     sequencer_.Stop();
-    abandonSetup();
+    if (job_) {
+        replaceSong();  // the arrangement still at work keeps what it works on
+    } else {
+        abandonSetup();
+    }
+}
+
+void MusicBoxPlayer::setLog(LogSink* log) {
+    log_ = log;
+    song_->log = log;
+}
+
+void MusicBoxPlayer::replaceSong() {
+    if (job_) {
+        job_->retiredList = std::move(playList_);
+        job_->retiredSong = std::move(song_);
+    } else {
+        playList_.reset();
+        song_.reset();
+    }
+    song_ = std::make_unique<midiSong>();
+    song_->log = log_;
+    playList_ = std::make_unique<PlayListOwner>(*song_);
 }
 
 void MusicBoxPlayer::LoadByName(const std::string& path) {
@@ -38,10 +76,11 @@ void MusicBoxPlayer::LoadByName(const std::string& path) {
         StopClick();
     flow_.renew();
     songLoaded_ = false;
-    PlayList().releaseOwnedEvents();
+    replaceSong();
     report_.notes.clear();
     stripFit_.reset();
     stripSerials_.clear();
+    layout_ = std::make_shared<const StripViewLayout>();
     arrangedSinceLoad_ = false;
     ++arrangementNumber_;
     load(*song_, path);
@@ -49,25 +88,74 @@ void MusicBoxPlayer::LoadByName(const std::string& path) {
     roles_ = classifyTracks(*song_);
 }
 
-void MusicBoxPlayer::arrangeKeepingFates(const PlayOptions& options) {
-    midiTrack& list = PlayList();
-    arrange(*song_, list, options.arrangement, &report_);
-    stripFit_.reset();
-    stripSerials_.clear();
-    if (options.paperStrip) {
-        stripSerials_.reserve(static_cast<std::size_t>(list.count()));
-        for (const anyEvent* e : list.events)
-            stripSerials_.push_back(e != nullptr ? e->serial : -1);
-        stripFit_ = replaceWithStripNotes(list, roles_, *options.paperStrip);
+void MusicBoxPlayer::arrangeAside(const PlayOptions& options) {
+    auto job = std::make_shared<ArrangementJob>();
+    job->options = options;
+    job_ = job;
+    auto work = [job, &song = *song_, &list = PlayList(), roles = roles_,
+                 forPlay = stage_ == Stage::Arranging, layOut = laysOutForViews_] {
+        try {
+            const PlayOptions& options = job->options;
+            arrange(song, list, options.arrangement, &job->report);
+            if (options.paperStrip) {
+                job->stripSerials.reserve(static_cast<std::size_t>(list.count()));
+                for (const anyEvent* e : list.events)
+                    job->stripSerials.push_back(e != nullptr ? e->serial : -1);
+                job->stripFit = replaceWithStripNotes(list, roles, *options.paperStrip);
+            }
+            if (layOut) {
+                job->layout = std::make_shared<const StripViewLayout>(
+                    arrangementLayout(job->report, job->stripFit, job->stripSerials));
+            }
+            job->baseTempo = baseTempo(song, roles);
+            // The sequencer would turn the notes' lengths into note-offs as it starts, on the
+            // loop's thread, and a list only shown would have them to free again.
+            if (forPlay)
+                list.expandDurations();
+        } catch (...) {
+            job->error = std::current_exception();
+        }
+    };
+    loop_.runAside(std::move(work), lifetime_.guard([this, job] { arranged(job); }));
+}
+
+void MusicBoxPlayer::arranged(const std::shared_ptr<ArrangementJob>& job) {
+    job_.reset();
+    // A load meanwhile has replaced the song: nothing of this arrangement applies any more.
+    if (job->retiredSong) {
+        goOnWithWaitingPlay();
+        return;
     }
+    // What could not be arranged fails here, on the loop, as it would had it been arranged here,
+    // and leaves the box stopped.
+    if (job->error) {
+        PlayList().releaseOwnedEvents();
+        stage_ = Stage::Idle;
+        changed();
+        std::rethrow_exception(job->error);
+    }
+    report_ = std::move(job->report);
+    stripFit_ = std::move(job->stripFit);
+    stripSerials_ = std::move(job->stripSerials);
+    layout_ = job->layout ? std::move(job->layout) : std::make_shared<const StripViewLayout>();
     arrangedSinceLoad_ = true;
-    arrangedWith_ = options.arrangement;
-    arrangedStrip_ = options.paperStrip;
+    arrangedWith_ = job->options.arrangement;
+    arrangedStrip_ = job->options.paperStrip;
     ++arrangementNumber_;
+    if (stage_ == Stage::Arranging) {
+        baseTempo_ = job->baseTempo;
+        startArrangedSong();
+        return;
+    }
+    // Arranged to be shown, or for a Play stopped meanwhile: the list's notes refer to tracks the
+    // next arrangement rolls back, so the list is emptied, and a Wind has nothing to resume.
+    PlayList().releaseOwnedEvents();
+    changed();
+    goOnWithWaitingPlay();
 }
 
 void MusicBoxPlayer::arrangeForView(const PlayOptions& options) {
-    if (!songLoaded_ || isPlaying())
+    if (!songLoaded_ || isPlaying() || job_)
         return;
     if (arrangedSinceLoad_ && options.arrangement == arrangedWith_ &&
         options.paperStrip == arrangedStrip_)
@@ -76,14 +164,16 @@ void MusicBoxPlayer::arrangeForView(const PlayOptions& options) {
     // the list is emptied, and a Wind after this has nothing to resume.
     sequencer_.setOnSongEnd(nullptr);
     PlayList().releaseOwnedEvents();
-    arrangeKeepingFates(options);
-    PlayList().releaseOwnedEvents();
+    arrangeAside(options);
 }
 
 ByteSink MusicBoxPlayer::exportMusicBox(const ArrangementOptions& options, bool withTempo) {
     // Arranging refills the play list, which must not change under the sequencer.
     if (isPlaying())
         throw std::runtime_error("The music box cannot be exported while it plays. Stop it first.");
+    if (job_)
+        throw std::runtime_error(
+            "The music box is still arranging the song. Try again in a moment.");
     sequencer_.setOnSongEnd(nullptr);
     PlayList().releaseOwnedEvents();
     return exportArrangement(*song_, PlayList(), roles_, options,
@@ -96,6 +186,9 @@ PaperStrip MusicBoxPlayer::makePaperStrip(const ArrangementOptions& options,
     if (isPlaying())
         throw std::runtime_error(
             "The strip cannot be made while the music box plays. Stop it first.");
+    if (job_)
+        throw std::runtime_error(
+            "The music box is still arranging the song. Try again in a moment.");
     sequencer_.setOnSongEnd(nullptr);
     PlayList().releaseOwnedEvents();
     return qz::makePaperStrip(*song_, PlayList(), roles_, options, box);
@@ -103,6 +196,10 @@ PaperStrip MusicBoxPlayer::makePaperStrip(const ArrangementOptions& options,
 
 bool MusicBoxPlayer::isPlaying() const {
     return stage_ != Stage::Idle || awaitingSongEnd_ || sequencer_.IsPlaying();
+}
+
+bool MusicBoxPlayer::canPlayOn() const {
+    return !isPlaying() && !job_ && playList_->list().count() > 0;
 }
 
 EventLoop::Task MusicBoxPlayer::continuation(void (MusicBoxPlayer::*step)()) {
@@ -126,8 +223,8 @@ void MusicBoxPlayer::PlayClick(const PlayOptions& options, bool fromJukebox) {
     flow_.renew();
     flowOptions_ = options;
     flowFromJukebox_ = fromJukebox;
-    if (outputOpening_) {
-        stage_ = Stage::WaitingForOutput;
+    if (outputOpening_ || job_) {
+        stage_ = Stage::Waiting;
         changed();
         return;
     }
@@ -144,7 +241,11 @@ void MusicBoxPlayer::PlayClick(const PlayOptions& options, bool fromJukebox) {
 
 void MusicBoxPlayer::setOutputOpening(bool opening) {
     outputOpening_ = opening;
-    if (opening || stage_ != Stage::WaitingForOutput)
+    goOnWithWaitingPlay();
+}
+
+void MusicBoxPlayer::goOnWithWaitingPlay() {
+    if (stage_ != Stage::Waiting || outputOpening_ || job_)
         return;
     stage_ = Stage::Idle;
     PlayClick(flowOptions_, flowFromJukebox_);
@@ -168,13 +269,16 @@ void MusicBoxPlayer::startArrangement() {
     // counts.
     if (stage_ != Stage::SettingUp)
         return;
-    stage_ = Stage::Idle;
+    stage_ = Stage::Arranging;
     sequencer_.setOnSongEnd(nullptr);
+    PlayList().deleteAllEvents();
+    arrangeAside(flowOptions_);
+}
+
+void MusicBoxPlayer::startArrangedSong() {
+    stage_ = Stage::Idle;
     midiTrack& list = PlayList();
-    list.deleteAllEvents();
-    arrangeKeepingFates(flowOptions_);
     timer_.setInterval(springInterval(flowOptions_.springPosition));
-    baseTempo_ = baseTempo(*song_, roles_);
     sequencer_.SetTempo(baseTempo_);
     const bool once = flowFromJukebox_;
     // The hook goes in before the start, so that even a pass that ends at once is heard of.
@@ -212,6 +316,7 @@ void MusicBoxPlayer::abandonSetup() {
     } else if (stage_ == Stage::SettingUp) {
         list.deleteAllEvents();  // the set-up events belong to the pass
     }
+    // An arrangement under way goes on aside and empties the list when it is done.
     stage_ = Stage::Idle;
 }
 
@@ -253,9 +358,9 @@ void MusicBoxPlayer::Timer1Timer(const PlayOptions& options) {
 void MusicBoxPlayer::WindClick() {
     sounds_.play("soundWIND");
     spring_.WindSpring();
-    midiTrack& list = PlayList();
-    if (isPlaying() || list.count() == 0)
+    if (!canPlayOn())
         return;
+    midiTrack& list = PlayList();
     setTempoFromStrength(spring_.StepSpring());
     // A single pass that ended by itself has nothing left to resume; the box then plays the song
     // again from its start.

@@ -4,7 +4,9 @@
 // flow of Play, Stop, Rewind and the spring's run-down tick. The main window and the command-line
 // tool both drive it. Everything here runs on the player's thread (the window thread); the
 // sequencer's notices reach it through the event loop, and no call here ever waits: the play flow
-// goes on from a timer or from the sequencer's notice.
+// goes on from a timer or from the sequencer's notice. Arranging runs aside (`runAside`), since a
+// large song takes longer than a frame of the box's moving works: while it does, the song and the
+// play list belong to the arrangement, and nothing here touches them until it is done.
 //
 // Errors in the app layer: it turns the core's and playback's results into what the player does,
 // and what the user must know goes to whoever drives it, the window or the command line: through
@@ -29,6 +31,7 @@
 #include "arrange/track_roles.h"
 #include "song/song.h"
 #include "strip/strip_fit.h"
+#include "strip/strip_view_layout.h"
 
 namespace qz {
 
@@ -63,14 +66,16 @@ class MusicBoxPlayer {
     MusicBoxPlayer& operator=(const MusicBoxPlayer&) = delete;
 
     /// Reads the file as the current song and classifies it; the same file again changes nothing.
-    /// Whatever plays is stopped first, without a song-end notice. Raises `MidiReadError` when the
-    /// file cannot be read (the song is then not loaded).
+    /// Whatever plays is stopped first, without a song-end notice; an arrangement still being made
+    /// of the last song finishes on that song, which goes when it is done. Raises `MidiReadError`
+    /// when the file cannot be read (the song is then not loaded).
     void LoadByName(const std::string& path);
 
     /// The play flow: reset message, 100 ms later the set-up pass, and when that has gone out the
-    /// arrangement, base tempo, start and spring. Returns at once; the flow goes on from the event
-    /// loop. A Play from the jukebox plays one pass and then calls the song-end hook; any other
-    /// repeats. Does nothing without a song or while something plays.
+    /// arrangement (made aside), base tempo, start and spring. Returns at once; the flow goes on
+    /// from the event loop. A Play from the jukebox plays one pass and then calls the song-end
+    /// hook; any other repeats. Does nothing without a song or while something plays; waits while
+    /// the output opens or an earlier arrangement is still being made.
     void PlayClick(const PlayOptions& options, bool fromJukebox);
     /// Stops the sequencer (silencing every channel) and the spring; a Play still setting up ends
     /// there and nothing plays.
@@ -87,20 +92,25 @@ class MusicBoxPlayer {
     /// into the play list, adds the set-up of every channel that has a role and writes the list as
     /// the one track of a song of the same division; with `withTempo` it starts with the base
     /// tempo, so that it plays at the music box's speed anywhere. Raises `std::runtime_error`
-    /// while playing.
+    /// while playing or arranging.
     ByteSink exportMusicBox(const ArrangementOptions& options, bool withTempo);
     /// The song's strip for `box`: arranges the song into the play list as Play would and fits it
-    /// to the comb. Raises `std::runtime_error` while playing, `StripError` for a song that
-    /// cannot be laid out.
+    /// to the comb. Raises `std::runtime_error` while playing or arranging, `StripError` for a
+    /// song that cannot be laid out.
     PaperStrip makePaperStrip(const ArrangementOptions& options, const PaperStripBox& box);
 
     /// Whether the box counts as playing for the actions: from Play until its flow has started the
     /// song, while the sequencer plays, and while the end of a single pass is on its way to the
     /// song-end hook (so that nothing looks idle before the jukebox has moved on).
     bool isPlaying() const;
-    /// Whether a Play has yet to start its song: it waits for the output, or sends its reset and
-    /// set-up.
+    /// Whether a Play has yet to start its song: it waits for the output, sends its reset and
+    /// set-up, or arranges.
     bool isSettingUp() const { return stage_ != Stage::Idle; }
+    /// Whether a Wind would play on: the box is stopped with a play list left, and no arrangement
+    /// is being made of it.
+    bool canPlayOn() const;
+    /// Whether an arrangement is being made aside, for a Play or to be shown.
+    bool isArranging() const { return job_ != nullptr; }
 
     /// Called on the player's thread when a single pass has ended by itself (the jukebox's next
     /// song); also when a single pass had nothing to play. Never after a Stop or a load.
@@ -118,29 +128,45 @@ class MusicBoxPlayer {
     const std::vector<std::int32_t>& stripSerials() const { return stripSerials_; }
     /// Renewed by every arrangement and every load, so that a view knows when to lay out anew.
     std::uint64_t arrangementNumber() const { return arrangementNumber_; }
-    /// Arranges the loaded song as the next Play would, to show it before it plays; does nothing
-    /// while playing, or when the last arrangement of this song used the same options. A new
-    /// arrangement empties the play list, as an export does: a Wind then has nothing to resume.
+    /// Whether each arrangement is also laid out for the views (`shownLayout`), aside with it.
+    void setLaysOutForViews(bool on) { laysOutForViews_ = on; }
+    /// The last arrangement as the views show it; empty until a song has been arranged, or when
+    /// nothing is laid out for views.
+    std::shared_ptr<const StripViewLayout> shownLayout() const { return layout_; }
+    /// Arranges the loaded song aside as the next Play would, to show it before it plays; the state
+    /// hook tells when it is there. Does nothing while playing or arranging, or when the last
+    /// arrangement of this song used the same options. A new arrangement empties the play list, as
+    /// an export does: a Wind then has nothing to resume.
     void arrangeForView(const PlayOptions& options);
 
     midiSong& Song() { return *song_; }
     const SongRoles& roles() const { return roles_; }
     bool SongLoaded() const { return songLoaded_; }
-    /// The play list; empty until the first Play.
+    /// The play list; empty until the first Play. Not to be read while `isSettingUp`.
     midiTrack& PlayList() { return playList_->list(); }
     std::int32_t BaseTempo() const { return baseTempo_; }
     bool WoundWhileStopped() const { return woundWhileStopped_; }
     Clockwork& Spring() { return spring_; }
     /// Receives the notes the reader repairs; may be null.
-    void setLog(LogSink* log) { song_->log = log; }
+    void setLog(LogSink* log);
 
   private:
-    enum class Stage { Idle, WaitingForOutput, Resetting, SettingUp };
+    enum class Stage { Idle, Waiting, Resetting, SettingUp, Arranging };
+    struct ArrangementJob;
 
     void startSetupPass();
     void startArrangement();
-    /// Arranges into the play list, keeping the report and the strip for the views.
-    void arrangeKeepingFates(const PlayOptions& options);
+    /// Arranges into the play list aside, keeping the report and the strip for the views;
+    /// `arranged` follows on the loop.
+    void arrangeAside(const PlayOptions& options);
+    void arranged(const std::shared_ptr<ArrangementJob>& job);
+    /// The rest of a Play once its arrangement is there: base tempo, start and spring.
+    void startArrangedSong();
+    /// A Play that waited for the output or for an earlier arrangement goes on, if it can now.
+    void goOnWithWaitingPlay();
+    /// A new, empty song and play list; the old ones go now, or with the arrangement that still
+    /// works on them.
+    void replaceSong();
     /// Ends a Play that is still setting up and empties the play list of what it put there.
     void abandonSetup();
     /// Runs `step` on the loop later, unless the flow it belongs to has been stopped meanwhile.
@@ -158,9 +184,13 @@ class MusicBoxPlayer {
     std::function<void()> songEnded_;
     std::function<void()> stateChanged_;
 
+    LogSink* log_ = nullptr;
     std::unique_ptr<midiSong> song_ = std::make_unique<midiSong>();
     // Declared after the song: it refers to the song's notes and must go first.
     std::unique_ptr<PlayListOwner> playList_ = std::make_unique<PlayListOwner>(*song_);
+    // The arrangement being made aside, if any: one at a time, since each works on the song and
+    // the play list.
+    std::shared_ptr<ArrangementJob> job_;
     SongRoles roles_;
     bool songLoaded_ = false;
     std::int32_t baseTempo_ = 500000;
@@ -171,6 +201,8 @@ class MusicBoxPlayer {
     std::optional<StripFit> stripFit_;
     std::vector<std::int32_t> stripSerials_;
     std::uint64_t arrangementNumber_ = 0;
+    bool laysOutForViews_ = false;
+    std::shared_ptr<const StripViewLayout> layout_ = std::make_shared<const StripViewLayout>();
     bool arrangedSinceLoad_ = false;
     // What the last arrangement was made with; a Play's spring options do not change it.
     ArrangementOptions arrangedWith_;
@@ -184,6 +216,8 @@ class MusicBoxPlayer {
     // Every Play, Stop and load renews it: a notice or timer of an earlier flow is void, and none
     // runs on a player that has gone.
     CallbackToken flow_;
+    // Never renewed: an arrangement's end always comes back to the player, unless it has gone.
+    CallbackToken lifetime_;
 };
 
 }  // namespace qz

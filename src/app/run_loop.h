@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/aside_thread.h"
 #include "app/callback_token.h"
 #include "app/event_loop.h"
 #include "app/run_down_timer.h"
@@ -22,6 +23,7 @@ class RunLoop final : public EventLoop {
 
     void post(Task task) override;
     void postAfter(std::chrono::milliseconds delay, Task task) override;
+    void runAside(Task work, Task done) override { aside_.run(std::move(work), std::move(done)); }
 
     /// Runs tasks until `done()` holds (checked before waiting and after every task) or the
     /// deadline passes; returns `done()`.
@@ -40,6 +42,7 @@ class RunLoop final : public EventLoop {
     // Keyed by due time, then by the order of posting, so tasks due together run in that order.
     std::map<std::pair<Clock::time_point, std::uint64_t>, Task> delayed_;
     std::uint64_t posted_ = 0;
+    AsideThread aside_{*this};  // last: its jobs finish and post to the loop before the loop goes
 };
 
 /// A repeating timer on an event loop: the spring's run-down timer of the command line. Stopping

@@ -36,12 +36,6 @@ double toothPitch() {
 
 }  // namespace
 
-StripViewLayout layoutOf(const MusicBoxPlayer& player) {
-    return player.stripFit() ? paperStripLayout(*player.stripFit(), player.stripSerials(),
-                                                player.arrangementReport())
-                             : cylinderLayout(player.arrangementReport());
-}
-
 BoxWorks::BoxWorks(QWidget& box, MusicBoxPlayer& player)
     : QObject(&box), box_(box), player_(player) {
     frames_.setInterval(kFrame);
@@ -81,10 +75,7 @@ void BoxWorks::stateChanged() {
 }
 
 void BoxWorks::refreshLayout() {
-    if (player_.arrangementNumber() == layoutNumber_)
-        return;
-    layoutNumber_ = player_.arrangementNumber();
-    layout_ = std::make_shared<const StripViewLayout>(layoutOf(player_));
+    layout_ = player_.shownLayout();
 }
 
 int BoxWorks::toothOfLane(double lane) const {

@@ -25,10 +25,6 @@ class MusicBoxPlayer;
 
 namespace qz::gui {
 
-/// The player's last arrangement as the views lay it out: its paper strip when it plays one, else
-/// the cylinder unrolled.
-StripViewLayout layoutOf(const MusicBoxPlayer& player);
-
 class BoxWorks final : public QObject {
     Q_OBJECT
   public:
@@ -74,7 +70,6 @@ class BoxWorks final : public QObject {
     MusicBoxPlayer& player_;
     QTimer frames_;
     std::shared_ptr<const StripViewLayout> layout_ = std::make_shared<const StripViewLayout>();
-    std::uint64_t layoutNumber_ = ~std::uint64_t{0};
     std::array<Clock::time_point, 128> struckAt_{};
     double gaugeLevel_ = 1;
 };

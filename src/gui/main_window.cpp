@@ -60,6 +60,7 @@ TMainform::TMainform(Sequencer& sequencer, const SettingsPlace& settings, Sounds
     setFixedSize(kWidth, kHeight);
     setAcceptDrops(true);
     player_ = std::make_unique<MusicBoxPlayer>(sequencer, loop_, springTimer_, sounds_);
+    player_->setLaysOutForViews(true);
     player_->setStateChanged([this] { updateActions(); });
     works_ = new BoxWorks(*this, *player_);
     connect(this, &TMainform::stateChanged, works_, &BoxWorks::stateChanged);

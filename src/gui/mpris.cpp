@@ -178,7 +178,8 @@ double MprisPlayer::maximumRate() const {
 qlonglong MprisPlayer::position() const {
     MusicBoxPlayer& player = service_->app().Mainform().player();
     midiTrack& list = player.PlayList();
-    if (!player.isPlaying() || list.count() == 0)
+    // While a Play sets up, the list belongs to the set-up pass or to the arrangement.
+    if (!player.isPlaying() || player.isSettingUp() || list.count() == 0)
         return 0;
     const int next = std::min(service_->app().engine().sequencer.PlayPosition(), list.count() - 1);
     const anyEvent* e = nullptr;
@@ -219,7 +220,7 @@ void MprisPlayer::Play() {
     if (boxIsPlaying(service_->app()))
         return;
     // Stopped with a play list: the box plays on from where it stopped, as Rewind lets it.
-    if (main.player().PlayList().count() > 0) {
+    if (main.player().canPlayOn()) {
         main.Rewind->trigger();
     } else if (main.ActionPlay->isEnabled()) {
         main.ActionPlay->trigger();

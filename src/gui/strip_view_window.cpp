@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "app/music_box_player.h"
 #include "gui/box_works.h"
@@ -282,9 +284,30 @@ void StripCanvas::paintArea(QPainter& painter, const QRect& area) {
     const auto [first, last] =
         layout_->between((paintedLeft_ + area.left() - radius - 1) / perTick,
                          (paintedLeft_ + area.right() + radius + 1) / perTick);
+    // A whole large song shown at once puts thousands of notes on each pixel column: a dot is
+    // drawn once for each place and fate in a column, which also keeps faint dots faint.
+    std::vector<bool> drawn(static_cast<std::size_t>(std::max(0, viewport()->height())) *
+                            kShownFates);
+    std::vector<std::size_t> drawnInColumn;
+    int column = std::numeric_limits<int>::min();
     for (std::size_t i = first; i < last; ++i) {
         const ShownNote& n = layout_->notes[i];
         const QPointF at(n.tick * perTick - paintedLeft_ - radius - 1, yOf(n.lane) - radius - 1);
+        const int x = static_cast<int>(std::lround(at.x()));
+        if (x != column) {
+            column = x;
+            for (const std::size_t k : drawnInColumn) drawn[k] = false;
+            drawnInColumn.clear();
+        }
+        const long y = std::lround(at.y());
+        if (y >= 0 && static_cast<std::size_t>(y) * kShownFates < drawn.size()) {
+            const std::size_t k =
+                static_cast<std::size_t>(y) * kShownFates + static_cast<std::size_t>(n.fate);
+            if (drawn[k])
+                continue;
+            drawn[k] = true;
+            drawnInColumn.push_back(k);
+        }
         painter.drawPixmap(at, *dots[static_cast<std::size_t>(n.fate)]);
     }
     const double comb = combX();

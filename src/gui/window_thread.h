@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include "app/aside_thread.h"
 #include "app/event_loop.h"
 #include "playback/message_sink.h"
 
@@ -18,9 +19,11 @@ class WindowThreadLoop final : public EventLoop {
     explicit WindowThreadLoop(QObject* context) : context_(context) {}
     void post(Task task) override;
     void postAfter(std::chrono::milliseconds delay, Task task) override;
+    void runAside(Task work, Task done) override { aside_.run(std::move(work), std::move(done)); }
 
   private:
     QObject* context_;
+    AsideThread aside_{*this};  // last: its jobs finish before the loop goes
 };
 
 /// Shows playback's messages ("Timer Error", MIDI error texts) in a message box on the window

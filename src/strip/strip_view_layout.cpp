@@ -214,4 +214,10 @@ StripViewLayout paperStripLayout(const StripFit& fit, const std::vector<std::int
     return layout;
 }
 
+StripViewLayout arrangementLayout(const ArrangementReport& report,
+                                  const std::optional<StripFit>& fit,
+                                  const std::vector<std::int32_t>& serials) {
+    return fit ? paperStripLayout(*fit, serials, report) : cylinderLayout(report);
+}
+
 }  // namespace qz

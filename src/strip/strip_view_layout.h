@@ -73,4 +73,10 @@ StripViewLayout cylinderLayout(const ArrangementReport& report);
 StripViewLayout paperStripLayout(const StripFit& fit, const std::vector<std::int32_t>& serials,
                                  const ArrangementReport& report);
 
+/// An arrangement as the views show it: its paper strip when it was fitted to one, else the
+/// cylinder unrolled.
+StripViewLayout arrangementLayout(const ArrangementReport& report,
+                                  const std::optional<StripFit>& fit,
+                                  const std::vector<std::int32_t>& serials);
+
 }  // namespace qz

@@ -257,6 +257,60 @@ TEST_F(MusicBoxPlayerTest, LoadingWhilePlayingStopsWithoutASongEnd) {
     EXPECT_EQ(ended, 0);
 }
 
+TEST_F(MusicBoxPlayerTest, WhileTheArrangementIsMadeAsideTheBoxStopsAtOnceAndAPlayWaitsForIt) {
+    loop.holdAside();
+    player->PlayClick(PlayOptions{}, false);
+    ASSERT_TRUE(loop.runUntil([&] { return loop.hasHeldAside(); }));
+    EXPECT_TRUE(player->isSettingUp());
+    player->StopClick();
+    EXPECT_FALSE(player->isPlaying());
+    // The song and its play list still belong to the arrangement: what needs them waits or says
+    // why it cannot be done now.
+    EXPECT_FALSE(player->canPlayOn());
+    EXPECT_THROW(player->exportMusicBox(ArrangementOptions{}, true), std::runtime_error);
+    player->PlayClick(PlayOptions{}, false);
+    EXPECT_TRUE(player->isSettingUp());
+    capture->clear();
+    loop.releaseAside();
+    ASSERT_TRUE(loop.runUntil([&] { return !player->isSettingUp(); }));
+    EXPECT_TRUE(sequencer->IsPlaying());
+    // The waiting Play began afresh, with its own reset, once the arrangement was done.
+    ASSERT_FALSE(capture->messages().empty());
+    EXPECT_EQ(capture->messages().front().bytes, test::bytes("F0 7E 7F 09 01 F7"));
+    loop.runFor(std::chrono::milliseconds(100));
+    EXPECT_GT(noteOnCount(), 0u);
+    player->StopClick();
+}
+
+TEST_F(MusicBoxPlayerTest, ALoadOrTheEndWhileArrangingLeavesTheOldSongToTheArrangement) {
+    loop.holdAside();
+    player->PlayClick(PlayOptions{}, false);
+    ASSERT_TRUE(loop.runUntil([&] { return loop.hasHeldAside(); }));
+    const std::string other = writeFixture("qz-player-other-while-arranging.mid");
+    player->LoadByName(other);
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(player->Song().path, other);
+    const auto shown = player->arrangementNumber();
+    loop.releaseAside();
+    loop.runFor(std::chrono::milliseconds(300));
+    // The old song's arrangement came back to nothing: no notes, nothing to show.
+    EXPECT_EQ(noteOnCount(), 0u);
+    EXPECT_EQ(player->arrangementNumber(), shown);
+    EXPECT_TRUE(player->arrangementReport().notes.empty());
+    play(PlayOptions{}, false);
+    loop.runFor(std::chrono::milliseconds(100));
+    EXPECT_GT(noteOnCount(), 0u);
+    player->StopClick();
+
+    // The player may go while its arrangement works: the work finishes on what it was given.
+    loop.holdAside();
+    player->PlayClick(PlayOptions{}, false);
+    ASSERT_TRUE(loop.runUntil([&] { return loop.hasHeldAside(); }));
+    player.reset();
+    loop.releaseAside();
+    loop.runFor(std::chrono::milliseconds(300));
+}
+
 TEST_F(MusicBoxPlayerTest, AFinishedPassCountsAsPlayingUntilItsEndIsHandled) {
     int ended = 0;
     player->setSongEnded([&] { ++ended; });

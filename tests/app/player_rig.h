@@ -55,6 +55,28 @@ class ManualLoop final : public EventLoop {
     void postAfter(std::chrono::milliseconds delay, Task task) override {
         timers_.setEvent(timers_.now() + delay, [this, task = std::move(task)] { post(task); });
     }
+    /// The work runs as one of the loop's own tasks, in its turn: what the loop's thread does
+    /// meanwhile is then exactly what the test does between running the loop. While held, it
+    /// waits until the test lets it go, as a long arrangement would.
+    void runAside(Task work, Task done) override {
+        Task job = [this, work = std::move(work), done = std::move(done)]() mutable {
+            work();
+            post(std::move(done));
+        };
+        if (holdingAside_) {
+            heldAside_.push_back(std::move(job));
+        } else {
+            post(std::move(job));
+        }
+    }
+    void holdAside() { holdingAside_ = true; }
+    /// Lets the held work run, in its turn among the loop's tasks.
+    void releaseAside() {
+        holdingAside_ = false;
+        for (Task& job : heldAside_) post(std::move(job));
+        heldAside_.clear();
+    }
+    bool hasHeldAside() const { return !heldAside_.empty(); }
 
     /// Runs what is ready and moves the clock on, one deadline after another, until `done()`
     /// holds or `limit` of the clock's time has passed; returns `done()`.
@@ -90,6 +112,8 @@ class ManualLoop final : public EventLoop {
 
     ManualTimers& timers_;
     std::deque<Task> ready_;
+    bool holdingAside_ = false;
+    std::vector<Task> heldAside_;
 };
 
 struct PlayerRig {

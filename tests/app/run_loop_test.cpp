@@ -37,6 +37,38 @@ TEST(RunLoop, GivesUpAtTheDeadline) {
     EXPECT_FALSE(loop.runUntil([] { return false; }, RunLoop::Clock::now() + 10ms));
 }
 
+TEST(RunLoop, WorkRunsAsideInOrderAndEachDoneComesBackToTheLoop) {
+    RunLoop loop;
+    const auto loopThread = std::this_thread::get_id();
+    std::vector<int> worked;  // written by the aside thread only, read once every done has come
+    std::vector<std::thread::id> workedOn;
+    std::vector<int> done;
+    for (int i = 0; i < 3; ++i) {
+        loop.runAside(
+            [&, i] {
+                worked.push_back(i);
+                workedOn.push_back(std::this_thread::get_id());
+            },
+            [&, i] {
+                EXPECT_EQ(std::this_thread::get_id(), loopThread);
+                done.push_back(i);
+            });
+    }
+    EXPECT_TRUE(loop.runUntil([&] { return done.size() == 3; }, soon()));
+    EXPECT_EQ(worked, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(done, (std::vector<int>{0, 1, 2}));
+    for (const auto id : workedOn) EXPECT_NE(id, loopThread);
+}
+
+TEST(RunLoop, GoingWhileWorkIsAsideLetsItFinish) {
+    int worked = 0;
+    {
+        RunLoop loop;
+        for (int i = 0; i < 3; ++i) loop.runAside([&] { ++worked; }, [] {});
+    }
+    EXPECT_EQ(worked, 3);
+}
+
 TEST(LoopTimer, TicksUntilStoppedAndATickOfAGoneTimerDoesNothing) {
     RunLoop loop;
     int ticks = 0;

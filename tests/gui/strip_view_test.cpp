@@ -121,9 +121,9 @@ class StripViewTest : public QObject, GuiFixture {
         StripViewWindow& view = main.stripView();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
 
-        // The mechanism's lines, and its title over them.
+        // The mechanism's lines, and its title over them, once the song is arranged.
+        QTRY_VERIFY(view.canvas().stripLayout().paperStrip);
         const StripViewLayout& shown = view.canvas().stripLayout();
-        QVERIFY(shown.paperStrip);
         QCOMPARE(shown.laneKeys, (std::vector<int>{60, 62, 64, 65, 67, 69, 71, 72}));
         bool titled = false;
         for (const QLabel* label : view.findChildren<QLabel*>())
@@ -198,8 +198,8 @@ class StripViewTest : public QObject, GuiFixture {
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         StripCanvas& canvas = view.canvas();
 
-        // Each change, made while the box is stopped after a Play, shows at once, and shows
-        // what the next Play then plays.
+        // Each change, made while the box is stopped after a Play, shows as soon as it is
+        // arranged, and shows what the next Play then plays.
         const std::vector<std::pair<const char*, std::function<void()>>> changes{
             {"another size",
              [&] { option.Size->button(option.sizeIndex() == kMicro ? kTiny : kMicro)->click(); }},
@@ -215,7 +215,9 @@ class StripViewTest : public QObject, GuiFixture {
             main.ActionStop->trigger();
             const std::uint64_t arrangement = main.player().arrangementNumber();
             change();
-            QVERIFY2(main.player().arrangementNumber() != arrangement, what);
+            QTRY_VERIFY2(
+                main.player().arrangementNumber() != arrangement && !main.player().isArranging(),
+                what);
             const ShownNotes shown = shownNotes(canvas.stripLayout());
             QCOMPARE(canvas.stripLayout().paperStrip, option.playOptions().paperStrip.has_value());
             main.ActionPlay->trigger();
@@ -242,7 +244,7 @@ class StripViewTest : public QObject, GuiFixture {
         }
         StripCanvas& canvas = view.canvas();
         // Arranged to be seen before it plays: the whole song across the width.
-        QVERIFY(!canvas.stripLayout().notes.empty());
+        QTRY_VERIFY(!canvas.stripLayout().notes.empty());
         const auto now = StripCanvas::Clock::now();
         const double end = canvas.stripLayout().endTick;
         QVERIFY(canvas.xOfTick(end, now) <= canvas.viewport()->width());
