@@ -102,9 +102,9 @@ std::string findVisibleWindow(const std::string& display, const std::string& nam
     // program's window closing, a menu of the one we wait for): the search is then started again.
     for (int attempt = 0; attempt < 20; ++attempt) {
         int status = -1;
-        std::istringstream ids(runCommand(
-            {"xdotool", "search", "--sync", "--onlyvisible", "--name", namePattern},
-            {{"DISPLAY", display}}, &status));
+        std::istringstream ids(
+            runCommand({"xdotool", "search", "--sync", "--onlyvisible", "--name", namePattern},
+                       {{"DISPLAY", display}}, &status));
         std::string id;
         if (ids >> id)
             return id;

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "e2e/child_process.h"
+#include "e2e/test_servers.h"
 
 namespace qz::test {
 namespace {
@@ -20,19 +21,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr const char* kName = "org.mpris.MediaPlayer2.qazmir";
-
-std::map<std::string, std::string> serverEnvironment() {
-    std::map<std::string, std::string> env;
-    const char* file = std::getenv("QZ_TEST_SERVERS_ENV");
-    if (file == nullptr)
-        return env;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) {
-        if (const auto eq = line.find('='); eq != std::string::npos)
-            env[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return env;
-}
 
 /// Checks `done` until it holds, for at most `limit`; returns whether it came to hold.
 template <class Done>
@@ -50,13 +38,9 @@ class HandOver : public ::testing::Test {
   protected:
     void SetUp() override {
         servers = serverEnvironment();
-        if (servers.empty())
-            GTEST_SKIP() << "no test servers (run through ctest)";
-        for (const char* missing :
-             {"QZ_X_UNAVAILABLE", "QZ_PULSE_UNAVAILABLE", "QZ_BUS_UNAVAILABLE"}) {
-            if (servers.contains(missing))
-                GTEST_SKIP() << servers[missing];
-        }
+        if (const auto why = whyServersMissing(
+                servers, {"QZ_X_UNAVAILABLE", "QZ_PULSE_UNAVAILABLE", "QZ_BUS_UNAVAILABLE"}))
+            GTEST_SKIP() << *why;
         std::string pattern = (fs::temp_directory_path() / "qz-handover-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root = pattern;

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "e2e/child_process.h"
+#include "e2e/test_servers.h"
 #include "support/temp_folder.h"
 
 namespace qz::test {
@@ -23,19 +24,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr int kRate = 22050;
-
-std::map<std::string, std::string> serverEnvironment() {
-    std::map<std::string, std::string> env;
-    const char* file = std::getenv("QZ_TEST_SERVERS_ENV");
-    if (file == nullptr)
-        return env;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) {
-        if (const auto eq = line.find('='); eq != std::string::npos)
-            env[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return env;
-}
 
 /// The recording's samples from `first` to `last` (in samples), as far as it has them.
 std::vector<std::int16_t> samplesOf(const ChildProcess& recorder, std::size_t first,
@@ -94,12 +82,9 @@ class PlayerEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
         servers = serverEnvironment();
-        if (servers.empty())
-            GTEST_SKIP() << "no test servers (run through ctest)";
-        for (const char* missing : {"QZ_X_UNAVAILABLE", "QZ_PULSE_UNAVAILABLE"}) {
-            if (servers.contains(missing))
-                GTEST_SKIP() << servers[missing];
-        }
+        if (const auto why =
+                whyServersMissing(servers, {"QZ_X_UNAVAILABLE", "QZ_PULSE_UNAVAILABLE"}))
+            GTEST_SKIP() << *why;
         fs::create_directories(root / "prefix" / "bin");
         fs::create_directories(root / "working");
         // From a "bin" folder the program counts as installed and keeps its settings in the config

@@ -15,25 +15,13 @@
 #include <vector>
 
 #include "e2e/child_process.h"
+#include "e2e/test_servers.h"
 
 namespace qz::test {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::map<std::string, std::string> serverEnvironment() {
-    std::map<std::string, std::string> env;
-    const char* file = std::getenv("QZ_TEST_SERVERS_ENV");
-    if (file == nullptr)
-        return env;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) {
-        if (const auto eq = line.find('='); eq != std::string::npos)
-            env[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return env;
-}
 
 std::string trimmed(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
@@ -55,13 +43,9 @@ class PlayerctlEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
         servers = serverEnvironment();
-        if (servers.empty())
-            GTEST_SKIP() << "no test servers (run through ctest)";
-        for (const char* missing :
-             {"QZ_X_UNAVAILABLE", "QZ_PULSE_UNAVAILABLE", "QZ_BUS_UNAVAILABLE"}) {
-            if (servers.contains(missing))
-                GTEST_SKIP() << servers[missing];
-        }
+        if (const auto why = whyServersMissing(
+                servers, {"QZ_X_UNAVAILABLE", "QZ_PULSE_UNAVAILABLE", "QZ_BUS_UNAVAILABLE"}))
+            GTEST_SKIP() << *why;
         int found = -1;
         runCommand({"playerctl", "--version"}, {}, &found);
         ASSERT_EQ(found, 0) << "playerctl is missing: scripts/install-deps installs it";
