@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "e2e/child_process.h"
-#include "e2e/test_servers.h"
+#include "support/test_servers.h"
 
 namespace qz::test {
 namespace {
@@ -37,7 +37,7 @@ bool waitFor(Done done, std::chrono::milliseconds limit = 20s) {
 class HandOver : public ::testing::Test {
   protected:
     void SetUp() override {
-        servers = serverEnvironment();
+        servers = testServerSettings();
         if (const auto why = whyServersMissing(
                 servers, {"QZ_X_UNAVAILABLE", "QZ_PULSE_UNAVAILABLE", "QZ_BUS_UNAVAILABLE"}))
             GTEST_SKIP() << *why;

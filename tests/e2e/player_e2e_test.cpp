@@ -14,8 +14,8 @@
 #include <sstream>
 
 #include "e2e/child_process.h"
-#include "e2e/test_servers.h"
 #include "support/temp_folder.h"
+#include "support/test_servers.h"
 
 namespace qz::test {
 namespace {
@@ -81,7 +81,7 @@ bool waitForStatus(const std::string& bus, const std::string& status) {
 class PlayerEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
-        servers = serverEnvironment();
+        servers = testServerSettings();
         if (const auto why =
                 whyServersMissing(servers, {"QZ_X_UNAVAILABLE", "QZ_PULSE_UNAVAILABLE"}))
             GTEST_SKIP() << *why;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "e2e/child_process.h"
-#include "e2e/test_servers.h"
+#include "support/test_servers.h"
 
 namespace qz::test {
 namespace {
@@ -42,7 +42,7 @@ std::vector<std::string> linesOf(const fs::path& file) {
 class PlayerctlEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
-        servers = serverEnvironment();
+        servers = testServerSettings();
         if (const auto why = whyServersMissing(
                 servers, {"QZ_X_UNAVAILABLE", "QZ_PULSE_UNAVAILABLE", "QZ_BUS_UNAVAILABLE"}))
             GTEST_SKIP() << *why;
