@@ -112,4 +112,15 @@ std::string findVisibleWindow(const std::string& display, const std::string& nam
     return {};
 }
 
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
+               std::chrono::milliseconds every) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(every);
+    }
+    return true;
+}
+
 }  // namespace qz::test

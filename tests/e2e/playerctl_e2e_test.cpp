@@ -84,8 +84,7 @@ class PlayerctlEndToEnd : public ::testing::Test {
     /// Waits until playerctl reports `wanted` as the player's status; the last answer.
     std::string waitForStatus(const std::string& wanted) {
         std::string now;
-        for (int i = 0; i < 200 && (now = playerctl({"status"})) != wanted; ++i)
-            std::this_thread::sleep_for(50ms);
+        waitUntil([&] { return (now = playerctl({"status"})) == wanted; }, 10s, 50ms);
         return now;
     }
 
@@ -111,12 +110,7 @@ class PlayerctlEndToEnd : public ::testing::Test {
     /// Waits up to twenty seconds for the synthesizer's stream to be there or gone; whether it
     /// came to be so.
     bool waitForSynthStream(int pid, bool there) {
-        for (int i = 0; i < 400; ++i) {
-            if (hasSynthStream(pid) == there)
-                return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
+        return waitUntil([&] { return hasSynthStream(pid) == there; }, 20s, 50ms);
     }
 
     std::map<std::string, std::string> servers;
