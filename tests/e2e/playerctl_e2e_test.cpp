@@ -81,6 +81,15 @@ class PlayerctlEndToEnd : public ::testing::Test {
         return out;
     }
 
+    /// Waits until playerctl reads `wanted` as the metadata's `key`; the last answer. Loaded
+    /// heavily, playerctl's look-up of the players on the bus can miss the one that is there for
+    /// a moment ("No players found"), so one empty answer proves nothing.
+    std::string waitForMetadata(const std::string& key, const std::string& wanted) {
+        std::string now;
+        waitUntil([&] { return (now = playerctl({"metadata", key})) == wanted; }, 10s, 50ms);
+        return now;
+    }
+
     /// Waits until playerctl reports `wanted` as the player's status; the last answer.
     std::string waitForStatus(const std::string& wanted) {
         std::string now;
@@ -125,9 +134,10 @@ TEST_F(PlayerctlEndToEnd, MediaControlsPlayStopResumeTellTheSongAndSetTheVolume)
     ASSERT_EQ(waitForStatus("Playing"), "Playing");
     EXPECT_TRUE(waitForSynthStream(player.pid(), true)) << "the song plays without a stream";
 
-    EXPECT_EQ(playerctl({"metadata", "xesam:url"}),
-              "file://" + (root / "My%20Songs").string() + "/twinkle%20%231%20%C3%A9.mid");
-    EXPECT_EQ(playerctl({"metadata", "xesam:title"}), "twinkle");
+    const std::string url =
+        "file://" + (root / "My%20Songs").string() + "/twinkle%20%231%20%C3%A9.mid";
+    EXPECT_EQ(waitForMetadata("xesam:url", url), url);
+    EXPECT_EQ(waitForMetadata("xesam:title", "twinkle"), "twinkle");
 
     // A music box stops rather than pauses; the answer comes once it has stopped.
     int status = -1;
@@ -146,7 +156,7 @@ TEST_F(PlayerctlEndToEnd, MediaControlsPlayStopResumeTellTheSongAndSetTheVolume)
     playerctl({"stop"}, &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(playerctl({"status"}), "Stopped");
-    EXPECT_EQ(playerctl({"metadata", "xesam:title"}), "twinkle");
+    EXPECT_EQ(waitForMetadata("xesam:title", "twinkle"), "twinkle");
 
     // Stopped, the box leaves the sound server a few seconds later.
     EXPECT_TRUE(waitForSynthStream(player.pid(), false)) << "the stopped player kept its stream";
