@@ -3,13 +3,15 @@
 // platform (unless a display is set), so only the player's own work is measured.
 //
 //   strip_view_bench --benchmark_filter=Stalls   longest and typical gaps of a 5 ms window timer
-//   strip_view_bench --benchmark_filter=Cpu      processor time a second of playing costs (the
-//                                                process's, and the window thread's alone)
+//   strip_view_bench --benchmark_filter=Cpu      processor time a second of playing costs, view
+//                                                closed and open in turn (the process's, and the
+//                                                window thread's alone)
 //   strip_view_bench --benchmark_filter=Stopped  paints in two seconds with everything stopped
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -25,6 +27,7 @@
 #include "gui/box_works.h"
 #include "gui/main_window.h"
 #include "gui/messages.h"
+#include "gui/option_dialog.h"
 #include "gui/strip_view_window.h"
 #include "playback/capture_output.h"
 
@@ -140,30 +143,45 @@ BENCHMARK(BM_WindowThreadStalls)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
-/// Processor seconds (all threads of the process) per second of playing.
+/// Processor seconds per second of playing, with the view closed and open in turn while one Play
+/// goes on: five rounds of four seconds each way, so that the song's busier and quieter stretches
+/// and the machine's other work fall on both alike. Medians, and their ratio.
 void BM_CpuWhilePlaying(benchmark::State& state) {
+    constexpr int kRounds = 5;
+    constexpr int kWindowMs = 4000;
     Rig rig;
-    const bool viewOpen = state.range(0) != 0;
+    // The spring must not slow the music from round to round, nor run down before the end.
+    rig.app->Option().PlutoniumBattery->setChecked(true);
     for (auto _ : state) {
-        rig.play(viewOpen);
-        const double before = processSeconds();
-        const double windowBefore = windowThreadSeconds();
-        runEventLoop(5000);
-        state.counters["cpu_per_s"] = (processSeconds() - before) / 5;
-        // The view's cost lies on the window thread; the process figure also holds the timer
-        // thread's, which varies from run to run on a busy machine.
-        state.counters["window_cpu_per_s"] = (windowThreadSeconds() - windowBefore) / 5;
-        state.counters["deliveries_per_s"] =
-            static_cast<double>(rig.main().player().monitor().deliveries()) / 5;
+        rig.play(false);
+        std::vector<double> process[2];
+        std::vector<double> window[2];
+        for (int round = 0; round < kRounds; ++round) {
+            for (const bool open : {false, true}) {
+                open ? rig.main().stripView().show() : rig.main().stripView().hide();
+                runEventLoop(300);  // the first frames after showing are not the steady cost
+                const double before = processSeconds();
+                const double windowBefore = windowThreadSeconds();
+                runEventLoop(kWindowMs);
+                process[open].push_back((processSeconds() - before) * 1000 / kWindowMs);
+                // The view's cost lies on the window thread; the process figure also holds the
+                // timer thread's, which varies from run to run on a busy machine.
+                window[open].push_back((windowThreadSeconds() - windowBefore) * 1000 / kWindowMs);
+            }
+        }
         rig.main().StopClick();
+        const auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        state.counters["closed_cpu_per_s"] = median(process[0]);
+        state.counters["open_cpu_per_s"] = median(process[1]);
+        state.counters["open_to_closed"] = median(process[1]) / median(process[0]);
+        state.counters["closed_window_cpu_per_s"] = median(window[0]);
+        state.counters["open_window_cpu_per_s"] = median(window[1]);
     }
 }
-BENCHMARK(BM_CpuWhilePlaying)
-    ->ArgName("view_open")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_CpuWhilePlaying)->Iterations(1)->Unit(benchmark::kSecond);
 
 /// Laying out the arranged large song for the box and the strip view, which the arrangement does
 /// aside, once per arrangement.

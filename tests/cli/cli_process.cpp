@@ -12,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/test_servers.h"
+
 extern char** environ;
 
 namespace qz::test {
@@ -133,15 +135,7 @@ std::vector<std::string> namesIn(const TempFolder& folder) {
 
 std::vector<std::string> serverEnvironment() {
     std::vector<std::string> settings;
-    const char* file = std::getenv("QZ_TEST_SERVERS_ENV");
-    if (file == nullptr)
-        return settings;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.find('=') != std::string::npos)
-            settings.push_back(line);
-    }
+    for (const auto& [name, value] : testServerSettings()) settings.push_back(name + "=" + value);
     return settings;
 }
 

@@ -308,16 +308,9 @@ TEST(Cli, ScanPrintsWhatOneDropAddsAndTheLastPathsCount) {
 
 /// The servers' settings that ctest's fixture wrote, as "KEY=value KEY=value" for a command line.
 std::string serverEnvironment() {
-    const char* file = std::getenv("QZ_TEST_SERVERS_ENV");
-    if (file == nullptr)
-        return "";
-    std::ifstream in(file);
-    std::string line;
     std::string environment;
-    while (std::getline(in, line)) {
-        if (line.find('=') != std::string::npos)
-            environment += shellQuoted(line) + " ";
-    }
+    for (const std::string& setting : qz::test::serverEnvironment())
+        environment += shellQuoted(setting) + " ";
     return environment.empty() ? "" : "env " + environment;
 }
 

@@ -102,14 +102,25 @@ std::string findVisibleWindow(const std::string& display, const std::string& nam
     // program's window closing, a menu of the one we wait for): the search is then started again.
     for (int attempt = 0; attempt < 20; ++attempt) {
         int status = -1;
-        std::istringstream ids(runCommand(
-            {"xdotool", "search", "--sync", "--onlyvisible", "--name", namePattern},
-            {{"DISPLAY", display}}, &status));
+        std::istringstream ids(
+            runCommand({"xdotool", "search", "--sync", "--onlyvisible", "--name", namePattern},
+                       {{"DISPLAY", display}}, &status));
         std::string id;
         if (ids >> id)
             return id;
     }
     return {};
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
+               std::chrono::milliseconds every) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(every);
+    }
+    return true;
 }
 
 }  // namespace qz::test

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -46,6 +47,13 @@ class ChildProcess {
     std::string output_;
     std::thread reader_;
 };
+
+/// Checks `done` every `every` until it holds, for at most `limit`; whether it came to hold. For
+/// what only another process can tell (a bus name, a window, a recording), which sends nothing to
+/// wait on.
+bool waitUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds limit = std::chrono::seconds(20),
+               std::chrono::milliseconds every = std::chrono::milliseconds(20));
 
 /// Runs a command to its end and returns its standard output; the status goes to `status`.
 std::string runCommand(const std::vector<std::string>& argv,

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "e2e/child_process.h"
+#include "support/test_servers.h"
 
 namespace qz::test {
 namespace {
@@ -21,42 +22,13 @@ using namespace std::chrono_literals;
 
 constexpr const char* kName = "org.mpris.MediaPlayer2.qazmir";
 
-std::map<std::string, std::string> serverEnvironment() {
-    std::map<std::string, std::string> env;
-    const char* file = std::getenv("QZ_TEST_SERVERS_ENV");
-    if (file == nullptr)
-        return env;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) {
-        if (const auto eq = line.find('='); eq != std::string::npos)
-            env[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return env;
-}
-
-/// Checks `done` until it holds, for at most `limit`; returns whether it came to hold.
-template <class Done>
-bool waitFor(Done done, std::chrono::milliseconds limit = 20s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
-
 class HandOver : public ::testing::Test {
   protected:
     void SetUp() override {
-        servers = serverEnvironment();
-        if (servers.empty())
-            GTEST_SKIP() << "no test servers (run through ctest)";
-        for (const char* missing :
-             {"QZ_X_UNAVAILABLE", "QZ_PULSE_UNAVAILABLE", "QZ_BUS_UNAVAILABLE"}) {
-            if (servers.contains(missing))
-                GTEST_SKIP() << servers[missing];
-        }
+        servers = testServerSettings();
+        if (const auto why = whyServersMissing(
+                servers, {"QZ_X_UNAVAILABLE", "QZ_PULSE_UNAVAILABLE", "QZ_BUS_UNAVAILABLE"}))
+            GTEST_SKIP() << *why;
         std::string pattern = (fs::temp_directory_path() / "qz-handover-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root = pattern;
@@ -124,7 +96,7 @@ TEST_F(HandOver, AStartWhileTheFirstEndsPlaysItsFileItself) {
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const auto first = qazmir();
-        ASSERT_TRUE(waitFor([&] { return !nameOwner().empty(); }))
+        ASSERT_TRUE(waitUntil([&] { return !nameOwner().empty(); }))
             << "the first qazmir never took its name on the bus";
         const std::string firstOwner = nameOwner();
 
@@ -141,7 +113,7 @@ TEST_F(HandOver, AStartWhileTheFirstEndsPlaysItsFileItself) {
         // A start in that moment plays its file itself.
         const auto second = qazmir({QZ_CORPUS_DIR "/mma-twinkle.mid"});
         EXPECT_EQ(first->wait(20s), std::optional<int>(0));
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             return !nameOwner().empty() && nameOwner() != firstOwner &&
                    playbackStatus().find("\"Playing\"") != std::string::npos;
         })) << "the second start does not play its file";
@@ -165,7 +137,7 @@ std::vector<std::string> stackingOrder(const std::string& display) {
 
 TEST_F(HandOver, ASecondStartBringsTheRunningBoxToTheFront) {
     const auto first = qazmir();
-    ASSERT_TRUE(waitFor([&] { return !nameOwner().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !nameOwner().empty(); }));
     // The music box is the window of its size; another window then comes over it.
     const std::string display = servers["DISPLAY"];
     ChildProcess cover({"xmessage", "-geometry", "600x600+0+0", "over the box"},
@@ -183,12 +155,12 @@ TEST_F(HandOver, ASecondStartBringsTheRunningBoxToTheFront) {
         const auto none = static_cast<std::ptrdiff_t>(windows.size());
         return box < none && over < none ? std::optional<bool>(box < over) : std::nullopt;
     };
-    ASSERT_TRUE(waitFor([&] { return boxOnTop() == false; })) << "nothing came over the box";
+    ASSERT_TRUE(waitUntil([&] { return boxOnTop() == false; })) << "nothing came over the box";
 
     // A start with a file, as from the file manager.
     const auto second = qazmir({QZ_CORPUS_DIR "/mma-twinkle.mid"});
     EXPECT_EQ(second->wait(20s), std::optional<int>(0));
-    EXPECT_TRUE(waitFor([&] { return boxOnTop() == true; })) << "the box stays behind";
+    EXPECT_TRUE(waitUntil([&] { return boxOnTop() == true; })) << "the box stays behind";
 
     quit(kName);
     EXPECT_EQ(first->wait(20s), std::optional<int>(0));

@@ -15,6 +15,7 @@
 
 #include "e2e/child_process.h"
 #include "support/temp_folder.h"
+#include "support/test_servers.h"
 
 namespace qz::test {
 namespace {
@@ -23,19 +24,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr int kRate = 22050;
-
-std::map<std::string, std::string> serverEnvironment() {
-    std::map<std::string, std::string> env;
-    const char* file = std::getenv("QZ_TEST_SERVERS_ENV");
-    if (file == nullptr)
-        return env;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) {
-        if (const auto eq = line.find('='); eq != std::string::npos)
-            env[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return env;
-}
 
 /// The recording's samples from `first` to `last` (in samples), as far as it has them.
 std::vector<std::int16_t> samplesOf(const ChildProcess& recorder, std::size_t first,
@@ -61,8 +49,7 @@ std::size_t samplesSoFar(const ChildProcess& recorder) {
 }
 
 void waitForSamples(const ChildProcess& recorder, std::size_t count) {
-    for (int i = 0; i < 1000 && samplesSoFar(recorder) < count; ++i)
-        std::this_thread::sleep_for(20ms);
+    waitUntil([&] { return samplesSoFar(recorder) >= count; });
 }
 
 /// What the session bus answers to a `dbus-send --print-reply` of `arguments`.
@@ -82,24 +69,17 @@ std::string playbackStatus(const std::string& bus) {
 
 /// Waits until the player reports `status` over the bus, for up to 20 s; whether it did.
 bool waitForStatus(const std::string& bus, const std::string& status) {
-    for (int i = 0; i < 1000; ++i) {
-        if (playbackStatus(bus).find("\"" + status + "\"") != std::string::npos)
-            return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return false;
+    return waitUntil(
+        [&] { return playbackStatus(bus).find("\"" + status + "\"") != std::string::npos; });
 }
 
 class PlayerEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
-        servers = serverEnvironment();
-        if (servers.empty())
-            GTEST_SKIP() << "no test servers (run through ctest)";
-        for (const char* missing : {"QZ_X_UNAVAILABLE", "QZ_PULSE_UNAVAILABLE"}) {
-            if (servers.contains(missing))
-                GTEST_SKIP() << servers[missing];
-        }
+        servers = testServerSettings();
+        if (const auto why =
+                whyServersMissing(servers, {"QZ_X_UNAVAILABLE", "QZ_PULSE_UNAVAILABLE"}))
+            GTEST_SKIP() << *why;
         fs::create_directories(root / "prefix" / "bin");
         fs::create_directories(root / "working");
         // From a "bin" folder the program counts as installed and keeps its settings in the config
@@ -138,14 +118,13 @@ TEST_F(PlayerEndToEnd, AFileOnTheCommandLineSoundsStopSilencesItAndEndEndsThePro
 
     // The song sounds at once.
     std::size_t heard = 0;
-    for (int i = 0; i < 1000 && heard == 0; ++i) {
-        std::this_thread::sleep_for(20ms);
+    waitUntil([&] {
         const auto samples = samplesOf(recorder, 0, samplesSoFar(recorder));
         const auto loud = std::find_if(samples.begin(), samples.end(),
                                        [](std::int16_t s) { return std::abs(s) > 1000; });
-        if (loud != samples.end())
-            heard = static_cast<std::size_t>(loud - samples.begin());
-    }
+        heard = static_cast<std::size_t>(loud - samples.begin());
+        return loud != samples.end();
+    });
     ASSERT_GT(heard, 0u) << "no sound reached the sink";
 
     const std::string id = findVisibleWindow(servers["DISPLAY"], "^Qazmir$");
@@ -222,14 +201,12 @@ TEST_F(PlayerEndToEnd, ASecondStartHandsItsFileToTheFirstAndEnds) {
                                                     {"XDG_CONFIG_HOME", (root / "config").string()},
                                                     {"DBUS_SESSION_BUS_ADDRESS", bus}};
     ChildProcess first({program.string()}, env, (root / "working").string());
-    bool onTheBus = false;
-    for (int i = 0; i < 500 && !onTheBus; ++i) {
-        std::this_thread::sleep_for(20ms);
-        onTheBus = busAnswer(bus, {"--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                   "org.freedesktop.DBus.NameHasOwner",
-                                   "string:org.mpris.MediaPlayer2.qazmir"})
-                       .find("boolean true") != std::string::npos;
-    }
+    const bool onTheBus = waitUntil([&] {
+        return busAnswer(bus, {"--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                               "org.freedesktop.DBus.NameHasOwner",
+                               "string:org.mpris.MediaPlayer2.qazmir"})
+                   .find("boolean true") != std::string::npos;
+    });
     ASSERT_TRUE(onTheBus) << "the first qazmir never took its name on the bus";
 
     ChildProcess second({program.string(), QZ_CORPUS_DIR "/mma-twinkle.mid"}, env,

@@ -15,25 +15,13 @@
 #include <vector>
 
 #include "e2e/child_process.h"
+#include "support/test_servers.h"
 
 namespace qz::test {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::map<std::string, std::string> serverEnvironment() {
-    std::map<std::string, std::string> env;
-    const char* file = std::getenv("QZ_TEST_SERVERS_ENV");
-    if (file == nullptr)
-        return env;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) {
-        if (const auto eq = line.find('='); eq != std::string::npos)
-            env[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return env;
-}
 
 std::string trimmed(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
@@ -54,14 +42,10 @@ std::vector<std::string> linesOf(const fs::path& file) {
 class PlayerctlEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
-        servers = serverEnvironment();
-        if (servers.empty())
-            GTEST_SKIP() << "no test servers (run through ctest)";
-        for (const char* missing :
-             {"QZ_X_UNAVAILABLE", "QZ_PULSE_UNAVAILABLE", "QZ_BUS_UNAVAILABLE"}) {
-            if (servers.contains(missing))
-                GTEST_SKIP() << servers[missing];
-        }
+        servers = testServerSettings();
+        if (const auto why = whyServersMissing(
+                servers, {"QZ_X_UNAVAILABLE", "QZ_PULSE_UNAVAILABLE", "QZ_BUS_UNAVAILABLE"}))
+            GTEST_SKIP() << *why;
         int found = -1;
         runCommand({"playerctl", "--version"}, {}, &found);
         ASSERT_EQ(found, 0) << "playerctl is missing: scripts/install-deps installs it";
@@ -97,11 +81,19 @@ class PlayerctlEndToEnd : public ::testing::Test {
         return out;
     }
 
+    /// Waits until playerctl reads `wanted` as the metadata's `key`; the last answer. Loaded
+    /// heavily, playerctl's look-up of the players on the bus can miss the one that is there for
+    /// a moment ("No players found"), so one empty answer proves nothing.
+    std::string waitForMetadata(const std::string& key, const std::string& wanted) {
+        std::string now;
+        waitUntil([&] { return (now = playerctl({"metadata", key})) == wanted; }, 10s, 50ms);
+        return now;
+    }
+
     /// Waits until playerctl reports `wanted` as the player's status; the last answer.
     std::string waitForStatus(const std::string& wanted) {
         std::string now;
-        for (int i = 0; i < 200 && (now = playerctl({"status"})) != wanted; ++i)
-            std::this_thread::sleep_for(50ms);
+        waitUntil([&] { return (now = playerctl({"status"})) == wanted; }, 10s, 50ms);
         return now;
     }
 
@@ -127,12 +119,7 @@ class PlayerctlEndToEnd : public ::testing::Test {
     /// Waits up to twenty seconds for the synthesizer's stream to be there or gone; whether it
     /// came to be so.
     bool waitForSynthStream(int pid, bool there) {
-        for (int i = 0; i < 400; ++i) {
-            if (hasSynthStream(pid) == there)
-                return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
+        return waitUntil([&] { return hasSynthStream(pid) == there; }, 20s, 50ms);
     }
 
     std::map<std::string, std::string> servers;
@@ -147,9 +134,10 @@ TEST_F(PlayerctlEndToEnd, MediaControlsPlayStopResumeTellTheSongAndSetTheVolume)
     ASSERT_EQ(waitForStatus("Playing"), "Playing");
     EXPECT_TRUE(waitForSynthStream(player.pid(), true)) << "the song plays without a stream";
 
-    EXPECT_EQ(playerctl({"metadata", "xesam:url"}),
-              "file://" + (root / "My%20Songs").string() + "/twinkle%20%231%20%C3%A9.mid");
-    EXPECT_EQ(playerctl({"metadata", "xesam:title"}), "twinkle");
+    const std::string url =
+        "file://" + (root / "My%20Songs").string() + "/twinkle%20%231%20%C3%A9.mid";
+    EXPECT_EQ(waitForMetadata("xesam:url", url), url);
+    EXPECT_EQ(waitForMetadata("xesam:title", "twinkle"), "twinkle");
 
     // A music box stops rather than pauses; the answer comes once it has stopped.
     int status = -1;
@@ -168,7 +156,7 @@ TEST_F(PlayerctlEndToEnd, MediaControlsPlayStopResumeTellTheSongAndSetTheVolume)
     playerctl({"stop"}, &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(playerctl({"status"}), "Stopped");
-    EXPECT_EQ(playerctl({"metadata", "xesam:title"}), "twinkle");
+    EXPECT_EQ(waitForMetadata("xesam:title", "twinkle"), "twinkle");
 
     // Stopped, the box leaves the sound server a few seconds later.
     EXPECT_TRUE(waitForSynthStream(player.pid(), false)) << "the stopped player kept its stream";

@@ -8,6 +8,8 @@
 #include <map>
 #include <sstream>
 
+#include "support/test_servers.h"
+
 namespace qz::test {
 
 std::vector<std::uint8_t> bytes(const std::string& hex) {
@@ -173,23 +175,8 @@ WavData readWav(const std::string& path) {
 
 namespace {
 
-std::map<std::string, std::string> readServerEnvironment() {
-    std::map<std::string, std::string> values;
-    const char* file = std::getenv("QZ_TEST_SERVERS_ENV");
-    if (file == nullptr)
-        return values;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        const auto equals = line.find('=');
-        if (equals != std::string::npos)
-            values[line.substr(0, equals)] = line.substr(equals + 1);
-    }
-    return values;
-}
-
 const std::map<std::string, std::string>& serverEnvironment() {
-    static const auto values = readServerEnvironment();
+    static const auto values = testServerSettings();
     return values;
 }
 
