@@ -123,4 +123,21 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     return true;
 }
 
+std::string busNameOwner(const std::string& busAddress, const std::string& name) {
+    int status = -1;
+    const std::string answer =
+        runCommand({"dbus-send", "--session", "--print-reply", "--reply-timeout=5000",
+                    "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                    "org.freedesktop.DBus.GetNameOwner", "string:" + name},
+                   {{"DBUS_SESSION_BUS_ADDRESS", busAddress}}, &status);
+    const auto quote = answer.find('"');
+    if (status != 0 || quote == std::string::npos)
+        return {};
+    return answer.substr(quote + 1, answer.find('"', quote + 1) - quote - 1);
+}
+
+bool waitForBusNameFree(const std::string& busAddress, const std::string& name) {
+    return waitUntil([&] { return busNameOwner(busAddress, name).empty(); });
+}
+
 }  // namespace qz::test

@@ -55,6 +55,14 @@ bool waitUntil(const std::function<bool()>& done,
                std::chrono::milliseconds limit = std::chrono::seconds(20),
                std::chrono::milliseconds every = std::chrono::milliseconds(20));
 
+/// The unique name that owns `name` on the bus at `busAddress` now; empty when none does. A
+/// program that has ended keeps its names until the bus has seen its connection close, a moment
+/// later: a test that starts the next program waits for this to be empty first.
+std::string busNameOwner(const std::string& busAddress, const std::string& name);
+/// Waits until no program owns `name` on the bus at `busAddress`, for up to 20 s; whether none
+/// does.
+bool waitForBusNameFree(const std::string& busAddress, const std::string& name);
+
 /// Runs a command to its end and returns its standard output; the status goes to `status`.
 std::string runCommand(const std::vector<std::string>& argv,
                        const std::map<std::string, std::string>& env, int* status = nullptr);

@@ -29,6 +29,8 @@ class HandOver : public ::testing::Test {
         if (const auto why = whyServersMissing(
                 servers, {"QZ_X_UNAVAILABLE", "QZ_PULSE_UNAVAILABLE", "QZ_BUS_UNAVAILABLE"}))
             GTEST_SKIP() << *why;
+        ASSERT_TRUE(waitForBusNameFree(servers["DBUS_SESSION_BUS_ADDRESS"], kName))
+            << "a music box of an earlier test still holds its name on the test bus";
         std::string pattern = (fs::temp_directory_path() / "qz-handover-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root = pattern;
@@ -64,17 +66,7 @@ class HandOver : public ::testing::Test {
     }
 
     /// The unique name that holds the music box's name now; empty when nobody does.
-    std::string nameOwner() {
-        int status = -1;
-        const std::string answer =
-            bus({"--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                 "org.freedesktop.DBus.GetNameOwner", std::string("string:") + kName},
-                &status);
-        const auto quote = answer.find('"');
-        if (status != 0 || quote == std::string::npos)
-            return {};
-        return answer.substr(quote + 1, answer.find('"', quote + 1) - quote - 1);
-    }
+    std::string nameOwner() { return busNameOwner(env["DBUS_SESSION_BUS_ADDRESS"], kName); }
 
     std::string playbackStatus() {
         return bus({std::string("--dest=") + kName, "/org/mpris/MediaPlayer2",
@@ -120,6 +112,8 @@ TEST_F(HandOver, AStartWhileTheFirstEndsPlaysItsFileItself) {
         EXPECT_EQ(second->wait(0ms), std::nullopt);
         quit(kName);
         EXPECT_EQ(second->wait(20s), std::optional<int>(0));
+        // The next round's first start must not find this one's name still on the bus.
+        ASSERT_TRUE(waitForBusNameFree(env["DBUS_SESSION_BUS_ADDRESS"], kName));
     }
 }
 

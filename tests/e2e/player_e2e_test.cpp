@@ -23,6 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+constexpr const char* kMprisName = "org.mpris.MediaPlayer2.qazmir";
+
 constexpr int kRate = 22050;
 
 /// The recording's samples from `first` to `last` (in samples), as far as it has them.
@@ -62,7 +64,7 @@ std::string busAnswer(const std::string& address, std::vector<std::string> argum
 /// The player's MPRIS PlaybackStatus as the bus answers it ("Playing", "Stopped"); whatever came
 /// back otherwise.
 std::string playbackStatus(const std::string& bus) {
-    return busAnswer(bus, {"--dest=org.mpris.MediaPlayer2.qazmir", "/org/mpris/MediaPlayer2",
+    return busAnswer(bus, {std::string("--dest=") + kMprisName, "/org/mpris/MediaPlayer2",
                            "org.freedesktop.DBus.Properties.Get",
                            "string:org.mpris.MediaPlayer2.Player", "string:PlaybackStatus"});
 }
@@ -80,6 +82,10 @@ class PlayerEndToEnd : public ::testing::Test {
         if (const auto why =
                 whyServersMissing(servers, {"QZ_X_UNAVAILABLE", "QZ_PULSE_UNAVAILABLE"}))
             GTEST_SKIP() << *why;
+        if (!servers.contains("QZ_BUS_UNAVAILABLE")) {
+            ASSERT_TRUE(waitForBusNameFree(servers["DBUS_SESSION_BUS_ADDRESS"], kMprisName))
+                << "a music box of an earlier test still holds its name on the test bus";
+        }
         fs::create_directories(root / "prefix" / "bin");
         fs::create_directories(root / "working");
         // From a "bin" folder the program counts as installed and keeps its settings in the config
@@ -201,12 +207,7 @@ TEST_F(PlayerEndToEnd, ASecondStartHandsItsFileToTheFirstAndEnds) {
                                                     {"XDG_CONFIG_HOME", (root / "config").string()},
                                                     {"DBUS_SESSION_BUS_ADDRESS", bus}};
     ChildProcess first({program.string()}, env, (root / "working").string());
-    const bool onTheBus = waitUntil([&] {
-        return busAnswer(bus, {"--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                               "org.freedesktop.DBus.NameHasOwner",
-                               "string:org.mpris.MediaPlayer2.qazmir"})
-                   .find("boolean true") != std::string::npos;
-    });
+    const bool onTheBus = waitUntil([&] { return !busNameOwner(bus, kMprisName).empty(); });
     ASSERT_TRUE(onTheBus) << "the first qazmir never took its name on the bus";
 
     ChildProcess second({program.string(), QZ_CORPUS_DIR "/mma-twinkle.mid"}, env,
@@ -220,7 +221,7 @@ TEST_F(PlayerEndToEnd, ASecondStartHandsItsFileToTheFirstAndEnds) {
     EXPECT_EQ(third.wait(20s), std::optional<int>(0));
     EXPECT_NE(playbackStatus(bus).find("\"Playing\""), std::string::npos);
 
-    busAnswer(bus, {"--dest=org.mpris.MediaPlayer2.qazmir", "/org/mpris/MediaPlayer2",
+    busAnswer(bus, {std::string("--dest=") + kMprisName, "/org/mpris/MediaPlayer2",
                     "org.mpris.MediaPlayer2.Quit"});
     EXPECT_EQ(first.wait(20s), std::optional<int>(0));
 }

@@ -46,6 +46,9 @@ class PlayerctlEndToEnd : public ::testing::Test {
         if (const auto why = whyServersMissing(
                 servers, {"QZ_X_UNAVAILABLE", "QZ_PULSE_UNAVAILABLE", "QZ_BUS_UNAVAILABLE"}))
             GTEST_SKIP() << *why;
+        ASSERT_TRUE(waitForBusNameFree(servers["DBUS_SESSION_BUS_ADDRESS"],
+                                       "org.mpris.MediaPlayer2.qazmir"))
+            << "a music box of an earlier test still holds its name on the test bus";
         int found = -1;
         runCommand({"playerctl", "--version"}, {}, &found);
         ASSERT_EQ(found, 0) << "playerctl is missing: scripts/install-deps installs it";
