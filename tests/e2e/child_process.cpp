@@ -42,7 +42,8 @@ ChildProcess::~ChildProcess() {
         ::kill(pid_, SIGKILL);
         wait(std::chrono::seconds(10));
     }
-    reader_.join();
+    if (reader_.joinable())
+        reader_.join();
     ::close(outFd_);
 }
 
@@ -83,6 +84,12 @@ std::string ChildProcess::output() const {
     return output_;
 }
 
+std::string ChildProcess::finalOutput() {
+    if (reader_.joinable())
+        reader_.join();
+    return output();
+}
+
 std::size_t ChildProcess::outputSize() const {
     const std::lock_guard lock(mutex_);
     return output_.size();
@@ -94,7 +101,7 @@ std::string runCommand(const std::vector<std::string>& argv,
     const auto result = child.wait(std::chrono::seconds(60));
     if (status != nullptr)
         *status = result.value_or(-1);
-    return child.output();
+    return result ? child.finalOutput() : child.output();
 }
 
 std::string findVisibleWindow(const std::string& display, const std::string& namePattern) {

@@ -34,6 +34,9 @@ class ChildProcess {
     std::optional<int> wait(std::chrono::milliseconds timeout);
     /// What it has written to standard output so far.
     std::string output() const;
+    /// Everything it wrote to standard output, once it has ended: the last bytes may still be on
+    /// their way through the pipe when its exit is seen, so this waits for the pipe to close.
+    std::string finalOutput();
     std::size_t outputSize() const;
     pid_t pid() const { return pid_; }
 
