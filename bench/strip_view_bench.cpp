@@ -156,13 +156,20 @@ void BM_CpuWhilePlaying(benchmark::State& state) {
         rig.play(false);
         std::vector<double> process[2];
         std::vector<double> window[2];
+        std::vector<double> stripPaints;
         for (int round = 0; round < kRounds; ++round) {
             for (const bool open : {false, true}) {
                 open ? rig.main().stripView().show() : rig.main().stripView().hide();
                 runEventLoop(300);  // the first frames after showing are not the steady cost
                 const double before = processSeconds();
                 const double windowBefore = windowThreadSeconds();
+                const int paintsBefore = rig.main().stripView().canvas().paintCount();
                 runEventLoop(kWindowMs);
+                if (open) {
+                    stripPaints.push_back(
+                        (rig.main().stripView().canvas().paintCount() - paintsBefore) * 1000.0 /
+                        kWindowMs);
+                }
                 process[open].push_back((processSeconds() - before) * 1000 / kWindowMs);
                 // The view's cost lies on the window thread; the process figure also holds the
                 // timer thread's, which varies from run to run on a busy machine.
@@ -179,6 +186,7 @@ void BM_CpuWhilePlaying(benchmark::State& state) {
         state.counters["open_to_closed"] = median(process[1]) / median(process[0]);
         state.counters["closed_window_cpu_per_s"] = median(window[0]);
         state.counters["open_window_cpu_per_s"] = median(window[1]);
+        state.counters["strip_paints_per_s"] = median(stripPaints);
     }
 }
 BENCHMARK(BM_CpuWhilePlaying)->Iterations(1)->Unit(benchmark::kSecond);

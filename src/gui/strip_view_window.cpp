@@ -151,13 +151,14 @@ void StripCanvas::stateChanged() {
 }
 
 void StripCanvas::paceFrames() {
-    // A frame each time the strip has moved about two pixels, between 60 and 20 frames a second:
-    // a slow strip, or one zoomed far out, is not painted more often than it moves.
+    // A frame each time the strip has moved about three pixels, between 40 and 20 frames a
+    // second: a slow strip, or one zoomed far out, is not painted more often than it moves, and a
+    // strip reads as smoothly at 40 frames as at 60, for two thirds of the cost.
     const SoundingPosition& at = player_.monitor().position();
     if (at.tempo <= 0)
         return;
     const double pixelsPerMs = pixelsPerTick() * at.division * 1000.0 / at.tempo;
-    const int ms = std::clamp(static_cast<int>(2 / std::max(pixelsPerMs, 1e-6)), 16, 50);
+    const int ms = std::clamp(static_cast<int>(3 / std::max(pixelsPerMs, 1e-6)), 25, 50);
     if (frames_.interval() != ms)
         frames_.setInterval(ms);
 }
