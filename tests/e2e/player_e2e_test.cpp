@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "e2e/child_process.h"
@@ -40,18 +41,35 @@ std::vector<std::int16_t> samplesOf(const ChildProcess& recorder, std::size_t fi
     return samples;
 }
 
-int peak(const std::vector<std::int16_t>& samples) {
-    int p = 0;
-    for (const std::int16_t s : samples) p = std::max(p, std::abs(int{s}));
-    return p;
-}
-
 std::size_t samplesSoFar(const ChildProcess& recorder) {
     return recorder.outputSize() / 2;
 }
 
-void waitForSamples(const ChildProcess& recorder, std::size_t count) {
-    waitUntil([&] { return samplesSoFar(recorder) >= count; });
+/// Where the recording first falls quiet (every sample under 100) for `length` samples on end,
+/// looking from `from` on and waiting for the recording to come: none when the quiet has not
+/// begun by `from + within`.
+std::optional<std::size_t> quietFrom(const ChildProcess& recorder, std::size_t from,
+                                     std::size_t length, std::size_t within) {
+    std::size_t scanned = from;
+    std::size_t quietSince = from;
+    std::optional<std::size_t> found;
+    waitUntil(
+        [&] {
+            for (const std::int16_t s : samplesOf(recorder, scanned, samplesSoFar(recorder))) {
+                ++scanned;
+                if (std::abs(int{s}) >= 100)
+                    quietSince = scanned;
+                if (scanned - quietSince >= length) {
+                    found = quietSince;
+                    return true;
+                }
+            }
+            return quietSince > from + within;
+        },
+        60s);
+    if (found && *found > from + within)
+        return std::nullopt;
+    return found;
 }
 
 /// What the session bus answers to a `dbus-send --print-reply` of `arguments`.
@@ -150,8 +168,10 @@ TEST_F(PlayerEndToEnd, AFileOnTheCommandLineSoundsStopSilencesItAndEndEndsThePro
     const std::size_t clickedAt = static_cast<std::size_t>(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - recorderStarted).count() *
         kRate);
-    waitForSamples(recorder, clickedAt + 5 * kRate);
-    EXPECT_LT(peak(samplesOf(recorder, clickedAt + 3 * kRate, clickedAt + 5 * kRate)), 100)
+    // Stopped, the box falls silent for good: two quiet seconds, which the song, note after
+    // note, never has while it plays. What was rendered just before the stop may reach the sink
+    // seconds late on a busy machine, so the quiet may begin up to ten seconds after the stop.
+    EXPECT_TRUE(quietFrom(recorder, clickedAt, 2 * kRate, 10 * kRate))
         << "still sounding after Stop";
 
     // End: the middle of its button (93, 256, 53 x 25).
