@@ -142,7 +142,8 @@ class MusicBoxPlayer {
     midiSong& Song() { return *song_; }
     const SongRoles& roles() const { return roles_; }
     bool SongLoaded() const { return songLoaded_; }
-    /// The play list; empty until the first Play. Not to be read while `isSettingUp`.
+    /// The play list; empty until the first Play. While `isArranging` it belongs to the
+    /// arrangement.
     midiTrack& PlayList() { return playList_->list(); }
     std::int32_t BaseTempo() const { return baseTempo_; }
     bool WoundWhileStopped() const { return woundWhileStopped_; }
