@@ -130,13 +130,19 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     return true;
 }
 
+std::string busAnswer(const std::string& busAddress, std::vector<std::string> arguments,
+                      int* status) {
+    arguments.insert(arguments.begin(),
+                     {"dbus-send", "--session", "--print-reply", "--reply-timeout=5000"});
+    return runCommand(arguments, {{"DBUS_SESSION_BUS_ADDRESS", busAddress}}, status);
+}
+
 std::string busNameOwner(const std::string& busAddress, const std::string& name) {
     int status = -1;
-    const std::string answer =
-        runCommand({"dbus-send", "--session", "--print-reply", "--reply-timeout=5000",
-                    "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                    "org.freedesktop.DBus.GetNameOwner", "string:" + name},
-                   {{"DBUS_SESSION_BUS_ADDRESS", busAddress}}, &status);
+    const std::string answer = busAnswer(busAddress,
+                                         {"--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                          "org.freedesktop.DBus.GetNameOwner", "string:" + name},
+                                         &status);
     const auto quote = answer.find('"');
     if (status != 0 || quote == std::string::npos)
         return {};

@@ -58,6 +58,11 @@ bool waitUntil(const std::function<bool()>& done,
                std::chrono::milliseconds limit = std::chrono::seconds(20),
                std::chrono::milliseconds every = std::chrono::milliseconds(20));
 
+/// What the session bus at `busAddress` answers to a `dbus-send --print-reply` of `arguments`;
+/// the status of dbus-send goes to `status`.
+std::string busAnswer(const std::string& busAddress, std::vector<std::string> arguments,
+                      int* status = nullptr);
+
 /// The unique name that owns `name` on the bus at `busAddress` now; empty when none does. A
 /// program that has ended keeps its names until the bus has seen its connection close, a moment
 /// later: a test that starts the next program waits for this to be empty first.

@@ -56,13 +56,8 @@ class HandOver : public ::testing::Test {
         return std::make_unique<ChildProcess>(argv, env, (root / "working").string());
     }
 
-    /// What the session bus answers to a `dbus-send --print-reply` of `arguments`; the status of
-    /// dbus-send goes to `status`.
     std::string bus(std::vector<std::string> arguments, int* status = nullptr) {
-        arguments.insert(arguments.begin(),
-                         {"dbus-send", "--session", "--print-reply", "--reply-timeout=5000"});
-        return runCommand(arguments,
-                          {{"DBUS_SESSION_BUS_ADDRESS", env["DBUS_SESSION_BUS_ADDRESS"]}}, status);
+        return busAnswer(env["DBUS_SESSION_BUS_ADDRESS"], std::move(arguments), status);
     }
 
     /// The unique name that holds the music box's name now; empty when nobody does.

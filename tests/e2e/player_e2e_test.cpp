@@ -72,13 +72,6 @@ std::optional<std::size_t> quietFrom(const ChildProcess& recorder, std::size_t f
     return found;
 }
 
-/// What the session bus answers to a `dbus-send --print-reply` of `arguments`.
-std::string busAnswer(const std::string& address, std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(),
-                     {"dbus-send", "--session", "--print-reply", "--reply-timeout=5000"});
-    return runCommand(arguments, {{"DBUS_SESSION_BUS_ADDRESS", address}});
-}
-
 /// The player's MPRIS PlaybackStatus as the bus answers it ("Playing", "Stopped"); whatever came
 /// back otherwise.
 std::string playbackStatus(const std::string& bus) {
