@@ -252,6 +252,15 @@ std::int32_t firstNoteTickOf(const midiSong& song, std::int32_t index) {
     return song.track(index)->firstNoteTick;
 }
 
+std::int32_t firstNoteTickOfSong(const midiSong& song) {
+    std::int32_t first = -1;
+    for (const auto& t : song.tracks) {
+        if (t->firstNoteTick >= 0 && (first == -1 || t->firstNoteTick < first))
+            first = t->firstNoteTick;
+    }
+    return first;
+}
+
 SongRoles assignRoles(midiSong& song) {
     SongRoles roles;
     const auto channelCarrying = std::count_if(song.tracks.begin(), song.tracks.end(),
@@ -283,11 +292,14 @@ SongRoles classifyTracks(midiSong& song) {
     computeTrackStatistics(song);
     SongRoles roles = assignRoles(song);
     roles.melodyFirstNoteTick = firstNoteTickOf(song, roles.melodyTrack);
+    roles.songFirstNoteTick = firstNoteTickOfSong(song);
     return roles;
 }
 
 std::int32_t baseTempo(midiSong& song, const SongRoles& roles) {
-    return song.tempoAt(roles.melodyFirstNoteTick);
+    const std::int32_t tick = roles.melodyFirstNoteTick >= 0 ? roles.melodyFirstNoteTick : roles.songFirstNoteTick;
+    // Tick -1 lies before every tempo change: a song without notes plays at the default tempo.
+    return song.tempoAt(tick);
 }
 
 }  // namespace qz

@@ -42,6 +42,9 @@ struct SongRoles {
     /// Arranging moves notes and so lowers the track's own value for good; the base tempo is
     /// taken here so that every Play of a song runs at the same tempo.
     std::int32_t melodyFirstNoteTick = -1;
+    /// The song's first note as classification found it, -1 when the song has no notes: the
+    /// base tempo's tick when the melody track has none (the conductor track of a small song).
+    std::int32_t songFirstNoteTick = -1;
 
     SongRoles() { channelRoles.fill(-1); }
 };
@@ -68,7 +71,8 @@ void computeTrackStatistics(midiSong& song);
 SongRoles classifyTracks(midiSong& song);
 
 /// The tempo (microseconds per quarter note) in force where the melody started when the song was
-/// loaded: what Play takes as its base tempo.
+/// loaded, or where the song's first note stood when the melody track has no notes: what Play
+/// takes as its base tempo.
 std::int32_t baseTempo(midiSong& song, const SongRoles& roles);
 
 }  // namespace qz

@@ -1,6 +1,7 @@
 #include "song/track.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -93,8 +94,65 @@ void midiTrack::resolveDurations() {
     resolved = true;
 }
 
+namespace {
+
+/// Where a note ends at the very tick at which its key is struck again on its channel, the
+/// note-off must go out first: sent after the new note-on it would silence the note just struck.
+/// Each such note-off moves to just before the first note-on of its key at that tick; every other
+/// event keeps its place. A note of no length is its own re-strike and keeps its note-off after
+/// its note-on (`zeroLength`, sorted, lists those note-offs).
+void putReleasesBeforeRestrikes(std::vector<anyEvent*>& events, const std::vector<const anyEvent*>& zeroLength) {
+    constexpr int kNone = -1;
+    std::array<int, 16 * 128> firstStrike;  // per channel and key: index in the tick's group
+    std::vector<anyEvent*> group;
+    std::vector<std::vector<anyEvent*>> before;  // per index in the group: note-offs to send first
+    auto keyOf = [](const anyEvent& e) {
+        return channel(e) * 128 + static_cast<const NoteOnEvent&>(e).key;
+    };
+    for (std::size_t begin = 0; begin < events.size();) {
+        std::size_t end = begin + 1;
+        while (end < events.size() && events[end]->tick == events[begin]->tick) ++end;
+        firstStrike.fill(kNone);
+        bool moves = false;
+        for (std::size_t i = begin; i < end; ++i) {
+            const anyEvent& e = *events[i];
+            if (e.kind() == kNoteOn) {
+                int& first = firstStrike[static_cast<std::size_t>(keyOf(e))];
+                if (first == kNone) first = static_cast<int>(i - begin);
+            } else if (e.kind() == kNoteOff && firstStrike[static_cast<std::size_t>(keyOf(e))] != kNone &&
+                       !std::binary_search(zeroLength.begin(), zeroLength.end(), &e)) {
+                moves = true;
+            }
+        }
+        if (moves) {
+            group.assign(events.begin() + static_cast<std::ptrdiff_t>(begin),
+                         events.begin() + static_cast<std::ptrdiff_t>(end));
+            before.assign(group.size(), {});
+            std::vector<bool> moved(group.size(), false);
+            for (std::size_t i = 0; i < group.size(); ++i) {
+                const anyEvent& e = *group[i];
+                if (e.kind() != kNoteOff || std::binary_search(zeroLength.begin(), zeroLength.end(), &e))
+                    continue;
+                const int first = firstStrike[static_cast<std::size_t>(keyOf(e))];
+                if (first == kNone || static_cast<std::size_t>(first) > i) continue;
+                before[static_cast<std::size_t>(first)].push_back(group[i]);
+                moved[i] = true;
+            }
+            std::size_t out = begin;
+            for (std::size_t i = 0; i < group.size(); ++i) {
+                for (anyEvent* off : before[i]) events[out++] = off;
+                if (!moved[i]) events[out++] = group[i];
+            }
+        }
+        begin = end;
+    }
+}
+
+}  // namespace
+
 void midiTrack::expandDurations() {
     if (!resolved) return;
+    std::vector<const anyEvent*> zeroLength;
     std::optional<MeasureCursor> cursor;
     if (song != nullptr)
         cursor.emplace(*song);
@@ -113,10 +171,13 @@ void midiTrack::expandDurations() {
         if (cursor)
             cursor->setMeasurePosition(*off);
         events.push_back(off);
+        if (note->duration <= 0) zeroLength.push_back(off);
         if (off->tick > endTick) endTick = off->tick;
     }
     pack();
     std::stable_sort(events.begin(), events.end(), eventLess);
+    std::sort(zeroLength.begin(), zeroLength.end());
+    putReleasesBeforeRestrikes(events, zeroLength);
     resolved = false;
 }
 

@@ -100,6 +100,16 @@ TEST_F(MusicBoxPlayerTest, EveryPlayOfASongRunsAtTheSameBaseTempo) {
     EXPECT_EQ(player->BaseTempo(), first);
 }
 
+TEST_F(MusicBoxPlayerTest, ASmallSongPlaysAtItsOwnTempo) {
+    // A serenade written at 70 bpm in the commonest shape of a small song: a conductor track
+    // with the tempo and two instruments.
+    player->LoadByName(std::string(QZ_CORPUS_DIR) + "/dmp-standchen.mid");
+    play(PlayOptions{}, false);
+    EXPECT_EQ(player->BaseTempo(), 857142);
+    EXPECT_EQ(sequencer->CurrentTempo(), 857142);
+    player->StopClick();
+}
+
 TEST_F(MusicBoxPlayerTest, SpringRunsDownAndStopsTheMusic) {
     play(PlayOptions{}, false);
     for (int i = 0; i < 127; ++i) player->Timer1Timer(PlayOptions{});

@@ -291,12 +291,30 @@ TEST_F(Roles, BaseTempoStaysWhereTheMelodyStartedAtLoad) {
     EXPECT_EQ(b.song.tempoAt(tune.firstNoteTick), 500000);
 }
 
-TEST_F(Roles, MelodyWithoutNotesPlaysAtTheDefaultTempo) {
-    SongRoles roles;
-    roles.melodyFirstNoteTick = -1;
+TEST_F(Roles, ASmallSongPlaysAtTheTempoOfItsFirstNote) {
+    // The commonest format 1 shape: a conductor track and two instruments. The melody index stays
+    // on the conductor, which has no notes; the song's own tempo must still be taken.
+    midiTrack& first = conductor();
+    b.tempo(first, 0, 697674);  // 86 bpm
+    b.tempo(first, 480, 400000);
+    b.tempo(first, 2000, 300000);
+    voice(0, {60, 62, 64}, "", 960);
+    voice(1, {48, 50}, "", 480);  // the song's first note
+    const SongRoles roles = classify();
+    ASSERT_EQ(roles.melodyFirstNoteTick, -1);
+    EXPECT_EQ(baseTempo(b.song, roles), 400000);
+
+    // Arranging removes the leading silence; the tempo stays the one the song was loaded with.
+    PlayListOwner playList(b.song);
+    arrange(b.song, playList.list(), ArrangementOptions{});
+    EXPECT_EQ(baseTempo(b.song, roles), 400000);
+}
+
+TEST_F(Roles, ASongWithoutNotesPlaysAtTheDefaultTempo) {
     midiTrack& first = conductor();
     b.tempo(first, 0, 300000);
-    EXPECT_EQ(baseTempo(b.finish(), roles), 500000);
+    b.program(b.track(), 0, 1, 0);
+    EXPECT_EQ(baseTempo(b.song, classify()), 500000);
 }
 
 }  // namespace

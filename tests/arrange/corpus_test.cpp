@@ -112,8 +112,8 @@ TEST(Corpus, EveryFileArrangesTheSameWhateverWasPlayedBefore) {
                 before = size;
             }
         }
-        EXPECT_EQ(baseTempo(song.song, song.roles),
-                  LoadedSong(path).song.tempoAt(song.roles.melodyFirstNoteTick));
+        LoadedSong fresh(path);
+        EXPECT_EQ(baseTempo(song.song, song.roles), baseTempo(fresh.song, fresh.roles)) << path;
     }
 }
 

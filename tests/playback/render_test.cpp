@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "playback/synth_engine.h"
@@ -56,6 +57,37 @@ TEST(Render, OnsetsFallOnTheDueTimesOfTheNotes) {
         const std::int64_t onsetMicros = onsets[i] * 1000000 / 44100;
         EXPECT_NEAR(onsetMicros, noteDue[i], 2000) << "note " << i;
     }
+}
+
+/// The loudness (RMS of both channels) of a stretch of the rendered sound.
+double loudness(const test::WavData& wav, double fromSeconds, double seconds) {
+    const auto first = static_cast<std::size_t>(fromSeconds * wav.sampleRate) * 2;
+    const auto count = static_cast<std::size_t>(seconds * wav.sampleRate) * 2;
+    double sum = 0;
+    for (std::size_t i = first; i < first + count && i < wav.samples.size(); ++i)
+        sum += double{wav.samples[i]} * wav.samples[i];
+    return std::sqrt(sum / static_cast<double>(count));
+}
+
+TEST(Render, ANoteStruckAgainAsItEndsRingsAsTheFirstDid) {
+    // "C C": the first note ends where the second begins. Were the first note's note-off sent
+    // after the second note-on, it would silence the note just struck.
+    TestList song;
+    song.program(0, 0, 10);
+    song.control(0, 0, 91, 0);
+    song.control(0, 0, 93, 0);
+    song.note(0, 0, 72, 110, 480);
+    song.note(480, 0, 72, 110, 480);
+    const auto groups = scheduleGroups(song.list, 500000);  // 480 ticks: 0.5 s
+    const fs::path out = tempPath("restrike.wav");
+    const RenderResult result = renderWav(groups, {findSoundFont(standardSoundFonts()), 44100}, out);
+    ASSERT_TRUE(result.ok()) << result.error;
+    const test::WavData wav = test::readWav(out);
+    fs::remove(out);
+    const double first = loudness(wav, 0.25, 0.05);
+    const double second = loudness(wav, 0.75, 0.05);
+    ASSERT_GT(first, 100.0) << "the first note is not heard";
+    EXPECT_NEAR(20 * std::log10(second / first), 0.0, 3.0) << "first " << first << ", second " << second;
 }
 
 TEST(Render, BadInputGivesAnErrorAndLeavesNoFile) {

@@ -325,6 +325,58 @@ TEST(Expand, NoteOffsComeBackSortedAfterSameTickNoteOns) {
     EXPECT_EQ(t.durationOf(0), 480);
 }
 
+/// One line per note event of an expanded track: "on 60 @480", "off 60 @480 ch1".
+std::vector<std::string> expandedOrder(midiTrack& track) {
+    std::vector<std::string> order;
+    for (const anyEvent* e : track.events) {
+        const int k = e->kind();
+        const std::string at = " @" + std::to_string(e->tick) + (channel(*e) != 0 ? " ch" + std::to_string(channel(*e)) : "");
+        if (k == kNoteOn || k == kNoteOff)
+            order.push_back((k == kNoteOn ? "on " : "off ") + std::to_string(static_cast<const NoteOnEvent*>(e)->key) + at);
+    }
+    return order;
+}
+
+TEST(Expand, ANoteEndingWhereItsKeyIsStruckAgainIsReleasedFirst) {
+    struct Note {
+        std::int32_t tick;
+        int key;
+        std::int32_t duration;
+        int channel = 0;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Note> notes;
+        std::vector<std::string> order;
+    };
+    const std::vector<Case> cases = {
+        {"legato repeat", {{0, 60, 480}, {480, 60, 480}}, {"on 60 @0", "off 60 @480", "on 60 @480", "off 60 @960"}},
+        {"another key stays after", {{0, 60, 480}, {480, 62, 480}}, {"on 60 @0", "on 62 @480", "off 60 @480", "off 62 @960"}},
+        {"another channel stays after",
+         {{0, 60, 480}, {480, 60, 480, 1}},
+         {"on 60 @0", "on 60 @480 ch1", "off 60 @480", "off 60 @960 ch1"}},
+        {"just before the re-strike, not before the whole tick",
+         {{0, 60, 480}, {480, 64, 240}, {480, 60, 480}},
+         {"on 60 @0", "on 64 @480", "off 60 @480", "on 60 @480", "off 64 @720", "off 60 @960"}},
+        {"a note of no length keeps its note-off after it",
+         {{0, 60, 0}, {0, 62, 480}},
+         {"on 60 @0", "on 62 @0", "off 60 @0", "off 62 @480"}},
+        {"a note of no length struck where another ends",
+         {{0, 60, 480}, {480, 60, 0}},
+         {"on 60 @0", "off 60 @480", "on 60 @480", "off 60 @480"}},
+        {"two ends before one re-strike, in their order",
+         {{0, 60, 480}, {240, 60, 240}, {480, 60, 100}},
+         {"on 60 @0", "on 60 @240", "off 60 @480", "off 60 @480", "on 60 @480", "off 60 @580"}},
+    };
+    for (const Case& c : cases) {
+        RawTrack t;
+        for (const Note& n : c.notes) t.on(n.tick, n.key, n.channel)->duration = n.duration;
+        t.track.resolved = true;
+        t.track.expandDurations();
+        EXPECT_EQ(expandedOrder(t.track), c.order) << c.what;
+    }
+}
+
 TEST(Expand, ClearingAnExpandedWorkListReclaimsItsNoteOffs) {
     RawTrack song;
     NoteOnEvent* note = song.on(0, 60);
