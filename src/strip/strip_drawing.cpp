@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 #include "strip/strip_outputs.h"
 
@@ -118,6 +119,14 @@ class StripPainter {
     StripPainter(cairo_t* cr, const PaperStrip& strip, const HolesAlong& holes)
         : cr_(cr), strip_(strip), m_(strip.fit.mechanism), holes_(holes) {
         cairo_select_font_face(cr_, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        // The melody notes the strip could not hold, by their place along it, so that each piece
+        // finds its own by a search.
+        for (const FittedNote& n : strip.fit.notes) {
+            if (n.note.role == NoteRole::Melody && !isPlaced(n.status))
+                dropped_.push_back(&n);
+        }
+        std::stable_sort(dropped_.begin(), dropped_.end(),
+                         [](const FittedNote* a, const FittedNote* b) { return a->x < b->x; });
         // Holes are circles of a millimetre or two: follow the curve to a hundredth of that.
         cairo_set_tolerance(cr_, 0.01);
     }
@@ -291,10 +300,13 @@ class StripPainter {
         cairo_set_source_rgb(cr_, 0, 0, 0);
         cairo_set_line_width(cr_, kCrossWidth);
         const double arm = std::min(0.8, m_.pitch * 0.4);
-        for (const FittedNote& n : strip_.fit.notes) {
-            if (n.note.role != NoteRole::Melody || isPlaced(n.status) || n.x < p.from ||
-                (last ? n.x > p.to : n.x >= p.to))
-                continue;
+        const auto first = std::lower_bound(
+            dropped_.begin(), dropped_.end(), p.from,
+            [](const FittedNote* n, double x) { return n->x < x; });
+        for (auto it = first; it != dropped_.end(); ++it) {
+            const FittedNote& n = **it;
+            if (last ? n.x > p.to : n.x >= p.to)
+                break;
             const double y = n.line >= 0 ? m_.lineOffset(n.line) : offsetOfKey(n.key);
             cairo_move_to(cr_, n.x - arm, y - arm);
             cairo_line_to(cr_, n.x + arm, y + arm);
@@ -406,6 +418,7 @@ class StripPainter {
     const PaperStrip& strip_;
     const Mechanism& m_;
     const HolesAlong& holes_;
+    std::vector<const FittedNote*> dropped_;
 };
 
 void checkDrawable(const StripFit& fit) {
