@@ -97,10 +97,10 @@ void MusicBoxPlayer::arrangeAside(const PlayOptions& options) {
         try {
             const PlayOptions& options = job->options;
             // A strip's comb folds the song's own keys itself.
-            arrange(song, list,
-                    options.paperStrip ? stripArrangement(options.arrangement)
-                                       : options.arrangement,
-                    &job->report);
+            arrange(
+                song, list,
+                options.paperStrip ? stripArrangement(options.arrangement) : options.arrangement,
+                &job->report);
             if (options.paperStrip) {
                 job->stripSerials.reserve(static_cast<std::size_t>(list.count()));
                 for (const anyEvent* e : list.events)

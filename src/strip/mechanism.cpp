@@ -141,8 +141,7 @@ class ProfileReader {
             fileName.ends_with(".box") ? fileName.substr(0, fileName.size() - 4) : fileName;
         // The name is what --box and the lists take, one word among others on a line.
         if (name.find_first_of(" \t") != std::string::npos) {
-            throw StripError(file_ +
-                             ": a box's name holds no space: rename the file without one");
+            throw StripError(file_ + ": a box's name holds no space: rename the file without one");
         }
         std::string_view text = readText();
         // Editors on some systems begin a UTF-8 file with a byte-order mark.
@@ -430,10 +429,10 @@ MechanismList listMechanisms(const std::filesystem::path& userFolder) {
         try {
             Mechanism m = readMechanismProfile(file);
             // A profile named like a built-in mechanism takes its place in the list.
-            const auto same = std::find_if(
-                list.mechanisms.begin(),
-                list.mechanisms.begin() + static_cast<std::ptrdiff_t>(builtIns),
-                [&](const Mechanism& b) { return b.name == m.name; });
+            const auto same =
+                std::find_if(list.mechanisms.begin(),
+                             list.mechanisms.begin() + static_cast<std::ptrdiff_t>(builtIns),
+                             [&](const Mechanism& b) { return b.name == m.name; });
             if (same != list.mechanisms.begin() + static_cast<std::ptrdiff_t>(builtIns)) {
                 list.replaced.push_back(m.name);
                 *same = std::move(m);

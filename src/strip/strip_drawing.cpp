@@ -153,8 +153,8 @@ class StripPainter {
     /// Above a printed piece: the feed arrow, then the title and the piece's number.
     void pieceHeader(const StripPiece& p, int count, double left, double top) {
         feedArrow(left + 1.0, top - 2.6);
-        std::string header = strip_.title + "  \u2014  piece " + std::to_string(p.number) +
-                             " of " + std::to_string(count);
+        std::string header = strip_.title + "  \u2014  piece " + std::to_string(p.number) + " of " +
+                             std::to_string(count);
         if (p.number > 1)
             header += ", joins piece " + std::to_string(p.number - 1);
         cairo_save(cr_);
@@ -247,8 +247,7 @@ class StripPainter {
         cairo_save(cr_);
         cairo_set_source_rgb(cr_, kBeatGrey, kBeatGrey, kBeatGrey);
         cairo_set_line_width(cr_, kBeatWidth);
-        const double firstBeat =
-            std::max(0.0, std::ceil((p.from - kLeadMillimetres) / m - 1e-9));
+        const double firstBeat = std::max(0.0, std::ceil((p.from - kLeadMillimetres) / m - 1e-9));
         for (double k = firstBeat;; ++k) {
             const double x = kLeadMillimetres + k * m;
             if (x > p.to)
@@ -259,8 +258,8 @@ class StripPainter {
         cairo_stroke(cr_);
         cairo_set_source_rgb(cr_, kBarGrey, kBarGrey, kBarGrey);
         cairo_set_line_width(cr_, kBarWidth);
-        const auto first = std::lower_bound(strip_.barTicks.begin(), strip_.barTicks.end(),
-                                            fit.firstTick);
+        const auto first =
+            std::lower_bound(strip_.barTicks.begin(), strip_.barTicks.end(), fit.firstTick);
         for (auto it = first; it != strip_.barTicks.end(); ++it) {
             const double x =
                 kLeadMillimetres + static_cast<double>(*it - fit.firstTick) / fit.division * m;
@@ -285,8 +284,7 @@ class StripPainter {
             if (n.status != NoteStatus::Moved)
                 continue;
             cairo_new_sub_path(cr_);
-            cairo_arc(cr_, n.x, m_.lineOffset(n.line), m_.hole / 2 + 0.6, 0,
-                      2 * std::numbers::pi);
+            cairo_arc(cr_, n.x, m_.lineOffset(n.line), m_.hole / 2 + 0.6, 0, 2 * std::numbers::pi);
             cairo_close_path(cr_);
         }
         cairo_stroke(cr_);
@@ -300,9 +298,8 @@ class StripPainter {
         cairo_set_source_rgb(cr_, 0, 0, 0);
         cairo_set_line_width(cr_, kCrossWidth);
         const double arm = std::min(0.8, m_.pitch * 0.4);
-        const auto first = std::lower_bound(
-            dropped_.begin(), dropped_.end(), p.from,
-            [](const FittedNote* n, double x) { return n->x < x; });
+        const auto first = std::lower_bound(dropped_.begin(), dropped_.end(), p.from,
+                                            [](const FittedNote* n, double x) { return n->x < x; });
         for (auto it = first; it != dropped_.end(); ++it) {
             const FittedNote& n = **it;
             if (last ? n.x > p.to : n.x >= p.to)
@@ -477,8 +474,7 @@ ByteSink stripPdf(const PaperStrip& strip, const PrintLayout& layout) {
                 const bool first = i == 0;
                 const bool last = i + 1 == count;
                 painter.piece(placed.piece, placed.left, placed.top, first, last);
-                painter.pieceHeader(placed.piece, static_cast<int>(count), placed.left,
-                                    placed.top);
+                painter.pieceHeader(placed.piece, static_cast<int>(count), placed.left, placed.top);
                 if (!first)
                     painter.joinMarks(placed.piece, placed.left, placed.top, false);
                 if (!last)

@@ -274,9 +274,8 @@ void markTopLine(std::vector<StripNote>& notes) {
         if (notes[i].channel != kDrumChannel)
             order.push_back(i);
     }
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return notes[a].tick < notes[b].tick;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return notes[a].tick < notes[b].tick; });
     for (std::size_t from = 0; from < order.size();) {
         std::size_t to = from;
         int top = -1;
@@ -503,8 +502,10 @@ PaperStrip makePaperStrip(midiSong& song, midiTrack& playList, const SongRoles& 
     std::vector<std::int32_t> bars = barTicksOf(song);
     arrange(song, playList, stripArrangement(options));
     PaperStrip strip{fitStrip(stripNotesOf(playList, roles), box.mechanism, song.division, box.fit),
-                     song.title(),      baseTempo(song, roles),
-                     roles.channelRoles, options.size,
+                     song.title(),
+                     baseTempo(song, roles),
+                     roles.channelRoles,
+                     options.size,
                      std::move(bars)};
     return strip;
 }

@@ -169,10 +169,10 @@ struct PaperStripBox {
 /// in the play list, but no longer than until its key sounds again on its channel.
 std::vector<StripNote> soundingNotes(const StripFit& fit);
 
-/// Replaces an arranged play list by what the strip of `box` holds, so that Play plays what
-/// will be punched: the list then owns new notes (`sourceTrack` -1) and holds nothing else. A
-/// song that cannot be laid out leaves it empty. Not while the list plays. Returns the fit the
-/// list now plays; none when the song cannot be laid out.
+/// Replaces a play list arranged with `stripArrangement` by what the strip of `box` holds, so
+/// that Play plays what will be punched: the list then owns new notes (`sourceTrack` -1) and holds
+/// nothing else. A song that cannot be laid out leaves it empty. Not while the list plays. Returns
+/// the fit the list now plays; none when the song cannot be laid out.
 std::optional<StripFit> replaceWithStripNotes(midiTrack& playList, const SongRoles& roles,
                                               const PaperStripBox& box);
 

@@ -128,8 +128,8 @@ std::vector<StripPiece> cutIntoPieces(const StripFit& fit, const HolesAlong& hol
     double from = 0;
     while (length - from > longest) {
         const double end = from + longest;
-        const double cut = widestGapCut(holes.xs, from, end).value_or(
-            fallbackCut(holes.xs, from, end));
+        const double cut =
+            widestGapCut(holes.xs, from, end).value_or(fallbackCut(holes.xs, from, end));
         StripPiece piece{static_cast<int>(pieces.size()) + 1, from, cut, std::nullopt};
         if (const std::optional<double> d = nearestHole(holes.xs, cut))
             piece.clearance = *d - fit.mechanism.hole / 2;

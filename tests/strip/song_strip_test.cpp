@@ -62,9 +62,10 @@ TEST(SongStrip, ATuneInCThatFitsTheCombLandsOnItUnchanged) {
     for (auto it = kCMajor.rbegin() + 1; it != kCMajor.rend(); ++it) tune.push_back({*it});
     const test::TempFolder folder;
     midiSong song;
-    load(song, written(folder, test::smf(1, 96,
-                                         {"00 FF 51 03 09 27 C0 00 FF 58 04 04 02 18 08 00 FF 2F 00",
-                                          quarters(tune)})));
+    load(song,
+         written(folder, test::smf(1, 96,
+                                   {"00 FF 51 03 09 27 C0 00 FF 58 04 04 02 18 08 00 FF 2F 00",
+                                    quarters(tune)})));
     const SongRoles roles = classifyTracks(song);
     PlayListOwner owner(song);
     const PaperStrip strip = makePaperStrip(song, owner.list(), roles, {}, {box("15"), {}});
@@ -91,9 +92,9 @@ TEST(SongStrip, ATuneInCThatFitsTheCombLandsOnItUnchanged) {
 TEST(SongStrip, TheTopLineOfAOneTrackPianoIsItsTune) {
     // Melody over chords in one track: the arrangement rolls the chord notes ahead of the beat,
     // and the top line keeps its place on the comb whatever goes.
-    const std::vector<std::vector<int>> piano{
-        {48, 64, 67, 72}, {55, 62, 67, 71}, {48, 64, 67, 72}, {53, 65, 69, 74},
-        {48, 64, 67, 76}, {55, 62, 65, 79}, {48, 64, 67, 84}};
+    const std::vector<std::vector<int>> piano{{48, 64, 67, 72}, {55, 62, 67, 71}, {48, 64, 67, 72},
+                                              {53, 65, 69, 74}, {48, 64, 67, 76}, {55, 62, 65, 79},
+                                              {48, 64, 67, 84}};
     const test::TempFolder folder;
     midiSong song;
     load(song, written(folder, test::smf(0, 96, {"00 C0 00 " + quarters(piano)})));
@@ -126,10 +127,10 @@ TEST(SongStrip, TheTopLineIsTheHighestNoteOffTheDrumChannelAtEachTick) {
         NoteRole role;
     };
     const std::vector<Listed> listed{
-        {0, 0, 64, NoteRole::Other},   {0, 0, 72, NoteRole::Melody}, {0, 9, 84, NoteRole::Other},
-        {0, 1, 60, NoteRole::Other},   {480, 0, 67, NoteRole::Melody},
-        {480, 1, 67, NoteRole::Melody}, {480, 0, 55, NoteRole::Other},
-        {960, 9, 42, NoteRole::Other}};  // a drum alone is no tune
+        {0, 0, 64, NoteRole::Other},    {0, 0, 72, NoteRole::Melody},
+        {0, 9, 84, NoteRole::Other},    {0, 1, 60, NoteRole::Other},
+        {480, 0, 67, NoteRole::Melody}, {480, 1, 67, NoteRole::Melody},
+        {480, 0, 55, NoteRole::Other},  {960, 9, 42, NoteRole::Other}};  // a drum alone is no tune
     for (const Listed& l : listed) {
         auto note = std::make_unique<NoteOnEvent>(l.tick, l.channel);
         note->key = static_cast<std::uint8_t>(l.key);
@@ -140,8 +141,7 @@ TEST(SongStrip, TheTopLineIsTheHighestNoteOffTheDrumChannelAtEachTick) {
     }
     const std::vector<StripNote> notes = stripNotesOf(list, roles);
     ASSERT_EQ(notes.size(), listed.size());
-    for (std::size_t i = 0; i < notes.size(); ++i)
-        EXPECT_EQ(notes[i].role, listed[i].role) << i;
+    for (std::size_t i = 0; i < notes.size(); ++i) EXPECT_EQ(notes[i].role, listed[i].role) << i;
 }
 
 }  // namespace
