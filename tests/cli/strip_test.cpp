@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli_process.h"
@@ -253,6 +256,20 @@ TEST(StripCli, PlayWithABoxPlaysTheStripThroughTheBuiltInSynthesizer) {
                {.standardOutput = "", .environment = environment});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "pass 1\nstopped end of song\n");
+    // A crank has no spring to run down: round and round until interrupted.
+    CliProcess cranked({"play", cliFixture("tiny.mid"), "--box", "15", "--transpose", "0"},
+                       {.standardOutput = "", .environment = environment});
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (cranked.out().find("pass 3\n") == std::string::npos &&
+           std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(cranked.out().find("pass 3\n"), std::string::npos) << cranked.out() << cranked.err();
+    cranked.signal(SIGINT);
+    EXPECT_EQ(cranked.wait(), 128 + SIGINT) << cranked.err();
+    EXPECT_EQ(cranked.out().find("spring"), std::string::npos) << cranked.out();
+    const std::string out = cranked.out();
+    EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2) + 1), "stopped interrupted\n") << out;
+
     const CliResult unknown = runCli({"play", cliFixture("tiny.mid"), "--box", "31"});
     EXPECT_EQ(unknown.status, 1);
     EXPECT_EQ(unknown.out, "error There is no music box \"31\".\n");
