@@ -94,13 +94,13 @@ struct Shape {
     Point centre;
     double radius;
 };
-std::vector<Shape> filledShapes(const std::string& svg) {
+std::vector<Shape> svgShapes(const std::string& svg, bool filled) {
     const std::string body = svg.substr(svg.find("</defs>"));
     std::vector<Shape> shapes;
     const std::regex path(R"re(<path style="([^"]*)" d="([^"]*)")re");
     for (auto m = std::sregex_iterator(body.begin(), body.end(), path); m != std::sregex_iterator();
          ++m) {
-        if ((*m)[1].str().find("fill:none") != std::string::npos)
+        if (((*m)[1].str().find("fill:none") == std::string::npos) != filled)
             continue;
         std::istringstream d((*m)[2].str());
         std::vector<Point> ends;
@@ -120,6 +120,9 @@ std::vector<Shape> filledShapes(const std::string& svg) {
                           (maxX->x - minX->x + maxY->y - minY->y) / 4});
     }
     return shapes;
+}
+std::vector<Shape> filledShapes(const std::string& svg) {
+    return svgShapes(svg, true);
 }
 
 TEST(Outputs, SvgHolesLieWhereTheMechanismPutsThem) {
@@ -155,6 +158,40 @@ TEST(Outputs, SvgHolesLieWhereTheMechanismPutsThem) {
             EXPECT_NEAR(found[i].y, expected[i].y, kTolerance) << i;
         }
     }
+}
+
+TEST(Outputs, AMovedHoleIsRingedAndADroppedMelodyNoteCrossed) {
+    // Three Ds within a fiftieth of a beat: the second moves up an octave, the third has no room.
+    const Mechanism& m = box("15");
+    std::vector<StripNote> notes;
+    for (const std::int32_t tick : {0, 10, 20}) {
+        StripNote n;
+        n.tick = tick;
+        n.key = 62;
+        n.role = NoteRole::Melody;
+        n.listIndex = static_cast<std::int32_t>(notes.size());
+        notes.push_back(n);
+    }
+    PaperStrip strip;
+    strip.fit = fitStrip(notes, m, 480, {0, 10.0});
+    ASSERT_EQ(strip.fit.notes[1].status, NoteStatus::Moved);
+    ASSERT_EQ(strip.fit.notes[2].status, NoteStatus::TooClose);
+    const ByteSink bytes = stripSvg(strip);
+    const std::string svg(bytes.begin(), bytes.end());
+    // Strokes are drawn in the strip's own coordinates, moved onto the sheet by (10, 10).
+    ASSERT_NE(svg.find(R"re(transform="matrix(1,0,0,1,10,10)")re"), std::string::npos);
+    const auto near = [&](const Point& at, double radius) {
+        const std::vector<Shape> stroked = svgShapes(svg, false);
+        return std::any_of(stroked.begin(), stroked.end(), [&](const Shape& s) {
+            return std::abs(s.centre.x - at.x) < kTolerance &&
+                   std::abs(s.centre.y - at.y) < kTolerance &&
+                   std::abs(s.radius - radius) < kTolerance;
+        });
+    };
+    const double y = m.edge;
+    EXPECT_TRUE(near({strip.fit.notes[1].x, y + m.lineOf(74) * m.pitch}, m.hole / 2 + 0.6));
+    EXPECT_TRUE(near({strip.fit.notes[2].x, y + m.lineOf(62) * m.pitch}, 0.8));
+    EXPECT_EQ(filledShapes(svg).size(), 2u);  // the two holes
 }
 
 /// A grey image read from a binary PGM file.
