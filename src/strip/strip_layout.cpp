@@ -30,6 +30,9 @@ std::optional<double> widestGapCut(const std::vector<double>& xs, double from, d
         if (middle > end)
             break;  // the holes ascend, and so do the middles
         const double width = *(it + 1) - *it;
+        // Holes of one chord stand at one place: there is no paper between them.
+        if (width <= kSameWidth)
+            continue;
         if (width >= widest - kSameWidth) {
             widest = std::max(widest, width);
             cut = middle;
