@@ -150,15 +150,17 @@ class StripPainter {
         cairo_restore(cr_);
     }
 
-    /// Above a printed piece: the feed arrow, then the title and the piece's number.
+    /// Above a printed piece: the feed arrow, then the piece's number and the title.
     void pieceHeader(const StripPiece& p, int count, double left, double top) {
         feedArrow(left + 1.0, top - 2.6);
-        std::string header = strip_.title + "  \u2014  piece " + std::to_string(p.number) + " of " +
-                             std::to_string(count);
+        // The number first: a long title is what gets cut short.
+        std::string header = "piece " + std::to_string(p.number) + " of " + std::to_string(count);
         if (p.number > 1)
             header += ", joins piece " + std::to_string(p.number - 1);
+        header += "  \u2014  " + strip_.title;
         cairo_save(cr_);
-        cairo_rectangle(cr_, left, top - 6.0, p.length(), 6.0);
+        // Clear of the next piece's number at the right end.
+        cairo_rectangle(cr_, left, top - 6.0, std::max(0.0, p.length() - 12.0), 6.0);
         cairo_clip(cr_);
         text(header, left + kArrowLength + 9.0, top - 1.6, 3.2);
         cairo_restore(cr_);
