@@ -96,7 +96,11 @@ void MusicBoxPlayer::arrangeAside(const PlayOptions& options) {
                  forPlay = stage_ == Stage::Arranging, layOut = laysOutForViews_] {
         try {
             const PlayOptions& options = job->options;
-            arrange(song, list, options.arrangement, &job->report);
+            // A strip's comb folds the song's own keys itself.
+            arrange(
+                song, list,
+                options.paperStrip ? stripArrangement(options.arrangement) : options.arrangement,
+                &job->report);
             if (options.paperStrip) {
                 job->stripSerials.reserve(static_cast<std::size_t>(list.count()));
                 for (const anyEvent* e : list.events)
@@ -293,7 +297,7 @@ void MusicBoxPlayer::startArrangedSong() {
     }
     awaitingSongEnd_ = once && (began || list.count() == 0 || sequencer_.hasOutput());
     spring_.ResetSpring();
-    if (!flowOptions_.plutoniumBattery)
+    if (!flowOptions_.plutoniumBattery && !flowOptions_.crank)
         timer_.setEnabled(true);
     woundWhileStopped_ = false;
     changed();
@@ -336,8 +340,9 @@ bool MusicBoxPlayer::setTempoFromStrength(std::int32_t strength) {
 }
 
 void MusicBoxPlayer::Timer1Timer(const PlayOptions& options) {
-    // While a Play sets up, the window would have been busy and the tick would wait for it.
-    if (isSettingUp())
+    // While a Play sets up, the window would have been busy and the tick would wait for it. A
+    // crank has no spring to step.
+    if (isSettingUp() || flowOptions_.crank)
         return;
     std::int32_t strength = 0;
     if (options.vigor && !woundWhileStopped_) {
@@ -356,11 +361,23 @@ void MusicBoxPlayer::Timer1Timer(const PlayOptions& options) {
 }
 
 void MusicBoxPlayer::WindClick() {
-    sounds_.play("soundWIND");
-    spring_.WindSpring();
+    const bool crank = flowOptions_.crank;
+    if (!crank) {
+        sounds_.play("soundWIND");
+        spring_.WindSpring();
+    }
     if (!canPlayOn())
         return;
     midiTrack& list = PlayList();
+    if (crank) {
+        // Turned by hand at the song's own speed: there is no spring to run down.
+        sequencer_.SetTempo(baseTempo_);
+        const bool resume = sequencer_.PlayPosition() < list.count();
+        monitor_.setListening(true);
+        sequencer_.Start(&list, true, resume);
+        changed();
+        return;
+    }
     setTempoFromStrength(spring_.StepSpring());
     // A single pass that ended by itself has nothing left to resume; the box then plays the song
     // again from its start.

@@ -46,6 +46,9 @@ struct PlayOptions {
     /// A paper-strip mechanism in place of the cylinder: Play then plays what its strip holds,
     /// the arrangement fitted to its comb (`replaceWithStripNotes`).
     std::optional<PaperStripBox> paperStrip;
+    /// A crank turns the box instead of a spring (a paper-strip box has none): the song plays at
+    /// its base tempo until stopped, and Wind winds nothing; it only plays on after a stop.
+    bool crank = false;
 };
 
 /// Plays the program's sound effects by name ("soundWIND", ...), asynchronously.

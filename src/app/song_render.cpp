@@ -33,7 +33,7 @@ SongRender::SongRender(const std::string& midiPath, const ArrangementOptions& op
     append(groups_, scheduleGroups(setup_.list, kSetupTempo, kResetSettleMicros));
 
     midiTrack& playList = playList_.list();
-    arrange(song_, playList, options);
+    arrange(song_, playList, paperStrip ? stripArrangement(options) : options);
     if (paperStrip)
         replaceWithStripNotes(playList, roles, *paperStrip);
     silent_ = playList.events.empty();

@@ -86,6 +86,9 @@ int playCommand(const Args& args, std::ostream& out) {
     PlayOptions options = playOptions(args);
     try {
         options.paperStrip = paperStripOption(args);
+        // A paper-strip box is cranked: it plays at the song's tempo until interrupted, unless
+        // a spring is asked for.
+        options.crank = options.paperStrip.has_value() && !args.value("--spring");
     } catch (const StripError& e) {
         out << "error " << e.what() << '\n';
         return 1;

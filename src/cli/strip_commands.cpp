@@ -49,12 +49,12 @@ Paper paperOption(const Args& args) {
     return *paper;
 }
 
-ByteSink encoded(const PaperStrip& strip, StripFormat format, Paper paper) {
+ByteSink encoded(const PaperStrip& strip, StripFormat format, const PrintLayout* print) {
     switch (format) {
         case StripFormat::Svg:
             return stripSvg(strip);
         case StripFormat::Pdf:
-            return stripPdf(strip, paper);
+            return stripPdf(strip, *print);
         case StripFormat::Midi:
             return stripMidi(strip);
         case StripFormat::Csv:
@@ -70,7 +70,7 @@ std::string oneDecimal(double v) {
     return text;
 }
 
-void printReport(const PaperStrip& strip, std::ostream& out) {
+void printReport(const PaperStrip& strip, const PrintLayout* print, std::ostream& out) {
     const StripFit& fit = strip.fit;
     const FitCounts counts = fit.counts();
     char transpose[16];
@@ -90,7 +90,10 @@ void printReport(const PaperStrip& strip, std::ostream& out) {
                                                 static_cast<double>(counts.melodyNotes))
                                    : "-")
         << "%\n"
+        << "melody-moved " << counts.melodyMoved << '\n'
         << "length " << oneDecimal(fit.length()) << " mm\n";
+    if (print != nullptr)
+        out << "pages " << print->pages << '\n' << "pieces " << print->pieces.size() << '\n';
 }
 
 /// The command ends the program: what the drawing libraries keep goes with it, so that a leak
@@ -140,7 +143,7 @@ int boxesCommand(const Args& args, std::ostream& out) {
     const MechanismList list = listMechanisms(userBoxFolder());
     for (const Mechanism& m : list.mechanisms) {
         out << m.name << ' ' << m.lines() << ' ' << m.keys.front() << '-' << m.keys.back() << ' '
-            << m.title << '\n';
+            << m.title << (list.replacesBuiltIn(m) ? " (yours)" : "") << '\n';
     }
     for (const std::string& error : list.errors) out << "error " << error << '\n';
     return list.errors.empty() ? 0 : 1;
@@ -164,14 +167,20 @@ int stripCommand(const Args& args, std::ostream& out) {
         const SongRoles roles = classifyTracks(song);
         PlayListOwner owner(song);
         const PaperStrip strip = makePaperStrip(song, owner.list(), roles, options, box);
-        if (strip.fit.notes.empty())
-            warnEmptyArrangement(file, options.size);
+        // The pieces are cut once, for the pages and for what the report and warnings say.
+        std::optional<PrintLayout> print;
+        if (format == StripFormat::Pdf && target)
+            print = layoutForPrinting(strip.fit, HolesAlong(strip.fit), paper);
+        const PrintLayout* printed = print ? &*print : nullptr;
         if (target) {
-            if (const int status = writeOutput(*target, encoded(strip, format, paper)); status != 0)
+            if (const int status = writeOutput(*target, encoded(strip, format, printed));
+                status != 0)
                 return status;
         }
         // The listing on standard output stays a CSV file of its own.
-        printReport(strip, target == "-" ? std::cerr : out);
+        printReport(strip, printed, target == "-" ? std::cerr : out);
+        for (const std::string& warning : stripWarnings(strip, printed, true))
+            std::cerr << "warning " << warning << '\n';
         return 0;
     });
 }

@@ -119,6 +119,18 @@ StripViewWindow& TMainform::stripView() {
 
 void TMainform::setPeers(const MainformPeers& peers) {
     peers_ = peers;
+    if (peers_.option == nullptr)
+        return;
+    // A paper-strip box is turned by its crank: the key has no spring to wind.
+    const auto tellWhatWindDoes = [this] {
+        RwindButton->setToolTip(
+            peers_.option->paperStripBox()
+                ? QStringLiteral("Wind: a paper-strip box has no spring, so this winds nothing; "
+                                 "its crank turns at the song's tempo. After a stop it plays on.")
+                : Rewind->text());
+    };
+    connect(peers_.option, &TOption::arrangementOptionsChanged, this, tellWhatWindDoes);
+    tellWhatWindDoes();
 }
 
 void TMainform::createActions() {

@@ -254,6 +254,7 @@ PlayOptions TOption::playOptions() const {
     options.vigor = Activewhilefirstchorus->isChecked();
     options.plutoniumBattery = PlutoniumBattery->isChecked();
     options.paperStrip = paperStripBox();
+    options.crank = options.paperStrip.has_value();
     return options;
 }
 

@@ -39,7 +39,14 @@ Paper localPaper() {
                                                                               : Paper::A4;
 }
 
-ByteSink stripBytes(const PaperStrip& strip, const QString& path) {
+/// Whether `path` names a file that is printed: any name but an SVG, MIDI or CSV one.
+bool printsPages(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix != QLatin1String("svg") && suffix != QLatin1String("mid") &&
+           suffix != QLatin1String("csv");
+}
+
+ByteSink stripBytes(const PaperStrip& strip, const QString& path, const PrintLayout* print) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("svg"))
         return stripSvg(strip);
@@ -49,7 +56,26 @@ ByteSink stripBytes(const PaperStrip& strip, const QString& path) {
         const std::string csv = stripCsv(strip.fit);
         return {csv.begin(), csv.end()};
     }
-    return stripPdf(strip, localPaper());
+    return stripPdf(strip, *print);
+}
+
+/// Which pages to print, and how, so that the holes come out where the box reads them.
+QString printingAdvice(const PrintLayout& print) {
+    const QString pages = print.pages == 1 ? QStringLiteral("its one page")
+                                           : QStringLiteral("pages 1 to %1").arg(print.pages);
+    const auto pieces = static_cast<qsizetype>(print.pieces.size());
+    const QString joining =
+        pieces == 1 ? QStringLiteral("The strip is one piece: cut it out along its outline.")
+                    : QStringLiteral(
+                          "The strip is in %1 pieces: cut them out along their outlines and "
+                          "tape each to the next from the back where the marks show, every feed "
+                          "arrow pointing the same way.")
+                          .arg(pieces);
+    return QStringLiteral(
+               "To print: %1 on %2 paper, landscape, at 100 % (actual size, not fitted to the "
+               "page); the scale bar at the foot of each page then measures 100 mm. ")
+               .arg(pages, QString::fromLatin1(paperName(print.paper))) +
+           joining;
 }
 
 QString notes(std::int64_t count) {
@@ -72,7 +98,7 @@ QString transposition(int semitones) {
 
 }  // namespace
 
-QString stripReport(const PaperStrip& strip) {
+QString stripReport(const PaperStrip& strip, const PrintLayout* print) {
     const StripFit& fit = strip.fit;
     const FitCounts counts = fit.counts();
     QStringList lines;
@@ -105,6 +131,12 @@ QString stripReport(const PaperStrip& strip) {
         lines << QStringLiteral("The melody keeps %1 % of its notes.")
                      .arg(oneDecimal(static_cast<double>(counts.melodyPlaced) * 100 /
                                      static_cast<double>(counts.melodyNotes)));
+        if (counts.melodyMoved > 0) {
+            lines << QStringLiteral(
+                         "%1 of the melody sound in another octave than the song has them "
+                         "(ringed on the strip).")
+                         .arg(notes(counts.melodyMoved));
+        }
     }
     lines << QStringLiteral("The strip is %1 mm long, at %2 mm a beat.")
                  .arg(oneDecimal(fit.length()), oneDecimal(fit.mmPerBeat));
@@ -112,6 +144,13 @@ QString stripReport(const PaperStrip& strip) {
         lines << QStringLiteral("To play it at the song's tempo, turn the crank %1 times a minute.")
                      .arg(oneDecimal(*rpm));
     }
+    for (const std::string& warning : stripWarnings(strip, print, false)) {
+        QString sentence = QString::fromStdString(warning);
+        sentence[0] = sentence[0].toUpper();
+        lines << QStringLiteral("Mind: ") + sentence + QLatin1Char('.');
+    }
+    if (print != nullptr)
+        lines << printingAdvice(*print);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -119,9 +158,14 @@ bool exportStrip(QWidget& window, MusicBoxPlayer& player, const ArrangementOptio
                  const PaperStripBox& box, const QString& path) {
     try {
         const PaperStrip strip = player.makePaperStrip(options, box);
-        writeFileAtomically(path.toStdString(), stripBytes(strip, path));
+        // The pieces are cut once, for the pages and for what the report tells of them.
+        std::optional<PrintLayout> print;
+        if (printsPages(path))
+            print = layoutForPrinting(strip.fit, HolesAlong(strip.fit), localPaper());
+        const PrintLayout* printed = print ? &*print : nullptr;
+        writeFileAtomically(path.toStdString(), stripBytes(strip, path, printed));
         showReport(&window, QFileInfo(path).fileName() + QStringLiteral(" is written.\n\n") +
-                                stripReport(strip));
+                                stripReport(strip, printed));
         return true;
     } catch (const std::runtime_error& e) {  // StripError, FileWriteError, playing
         showMessage(&window, QString::fromStdString(e.what()));

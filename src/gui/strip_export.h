@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "strip/strip_fit.h"
+#include "strip/strip_layout.h"
 
 class QWidget;
 
@@ -19,8 +20,9 @@ namespace qz::gui {
 class TOption;
 
 /// What the fitting did, in words: the transposition, the notes folded, moved and dropped, the
-/// strip's length and the crank speed.
-QString stripReport(const PaperStrip& strip);
+/// strip's length, the crank speed and what to mind; with the printed pages, which to print and
+/// how to join the pieces.
+QString stripReport(const PaperStrip& strip, const PrintLayout* print = nullptr);
 
 /// Makes the strip of `player`'s song for `box` and writes it to `path` in the format its
 /// extension names (.pdf, .svg, .mid, .csv; any other gives a PDF), through the same safe output

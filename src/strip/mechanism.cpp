@@ -102,6 +102,16 @@ constexpr double kWidestStrip = 150.0;
 constexpr double kLongestLength = 1000.0;
 constexpr int kLargestSounds = 48;
 
+/// The line up to its comment: a `#` that begins the line or follows a blank, so that a note
+/// name such as F#4 stays whole.
+std::string_view withoutComment(std::string_view line) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t'))
+            return line.substr(0, i);
+    }
+    return line;
+}
+
 std::string_view trimmed(std::string_view s) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f'; };
     while (!s.empty() && blank(s.front())) s.remove_prefix(1);
@@ -126,12 +136,21 @@ class ProfileReader {
     explicit ProfileReader(const std::filesystem::path& file) : file_(file.string()) {}
 
     Mechanism read() {
-        const std::string text = readText();
+        const std::string fileName = std::filesystem::path(file_).filename().string();
+        const std::string name =
+            fileName.ends_with(".box") ? fileName.substr(0, fileName.size() - 4) : fileName;
+        // The name is what --box and the lists take, one word among others on a line.
+        if (name.find_first_of(" \t") != std::string::npos) {
+            throw StripError(file_ + ": a box's name holds no space: rename the file without one");
+        }
+        std::string_view text = readText();
+        // Editors on some systems begin a UTF-8 file with a byte-order mark.
+        if (text.starts_with("\xEF\xBB\xBF"))
+            text.remove_prefix(3);
         collectSettings(text);
         Mechanism m;
         m.path = file_;
-        const std::string fileName = std::filesystem::path(file_).filename().string();
-        m.name = fileName.ends_with(".box") ? fileName.substr(0, fileName.size() - 4) : fileName;
+        m.name = name;
         m.title = m.name;
         // Values in the order the file gives them, so that the first wrong line is the one named.
         std::vector<std::pair<int, std::string>> order;
@@ -150,7 +169,12 @@ class ProfileReader {
         throw StripError(file_ + ":" + std::to_string(line) + ": " + what);
     }
 
-    std::string readText() const {
+    std::string_view readText() {
+        text_ = readFile();
+        return text_;
+    }
+
+    std::string readFile() const {
         // Only a regular file is opened: opening a FIFO would wait for a writer that never comes,
         // and the player lists the profiles as it starts.
         std::error_code error;
@@ -182,7 +206,7 @@ class ProfileReader {
             text.remove_prefix(std::min(end + 1, text.size()));
             if (line.find('\0') != std::string_view::npos)
                 fail(number, "not a line of text");
-            line = trimmed(line.substr(0, line.find('#')));
+            line = trimmed(withoutComment(line));
             if (line.empty())
                 continue;
             const std::size_t equals = line.find('=');
@@ -305,6 +329,7 @@ class ProfileReader {
     }
 
     std::string file_;
+    std::string text_;
     std::map<std::string, Setting> settings_;
     int lastLine_ = 1;
 };
@@ -387,7 +412,7 @@ std::filesystem::path userBoxFolder() {
 }
 
 MechanismList listMechanisms(const std::filesystem::path& userFolder) {
-    MechanismList list{builtInMechanisms(), {}};
+    MechanismList list{builtInMechanisms(), {}, {}};
     std::vector<std::filesystem::path> profiles;
     std::error_code error;
     if (!userFolder.empty()) {
@@ -399,9 +424,21 @@ MechanismList listMechanisms(const std::filesystem::path& userFolder) {
     }
     std::sort(profiles.begin(), profiles.end(),
               [](const auto& a, const auto& b) { return a.filename() < b.filename(); });
+    const std::size_t builtIns = list.mechanisms.size();
     for (const auto& file : profiles) {
         try {
-            list.mechanisms.push_back(readMechanismProfile(file));
+            Mechanism m = readMechanismProfile(file);
+            // A profile named like a built-in mechanism takes its place in the list.
+            const auto same =
+                std::find_if(list.mechanisms.begin(),
+                             list.mechanisms.begin() + static_cast<std::ptrdiff_t>(builtIns),
+                             [&](const Mechanism& b) { return b.name == m.name; });
+            if (same != list.mechanisms.begin() + static_cast<std::ptrdiff_t>(builtIns)) {
+                list.replaced.push_back(m.name);
+                *same = std::move(m);
+            } else {
+                list.mechanisms.push_back(std::move(m));
+            }
         } catch (const StripError& e) {
             list.errors.emplace_back(e.what());
         }
@@ -409,18 +446,23 @@ MechanismList listMechanisms(const std::filesystem::path& userFolder) {
     return list;
 }
 
+bool MechanismList::replacesBuiltIn(const Mechanism& m) const {
+    return !m.path.empty() && std::find(replaced.begin(), replaced.end(), m.name) != replaced.end();
+}
+
 Mechanism findMechanism(const std::string& name, const std::filesystem::path& userFolder) {
     if (isProfileName(name))
         return readMechanismProfile(name);
-    for (const Mechanism& m : builtInMechanisms()) {
-        if (m.name == name)
-            return m;
-    }
+    // The user's own profile first: one named like a built-in mechanism replaces it.
     if (!userFolder.empty() && !name.empty()) {
         const std::filesystem::path file = userFolder / (name + ".box");
         std::error_code error;
         if (std::filesystem::exists(file, error))
             return readMechanismProfile(file);
+    }
+    for (const Mechanism& m : builtInMechanisms()) {
+        if (m.name == name)
+            return m;
     }
     throw StripError("There is no music box \"" + name + "\".");
 }

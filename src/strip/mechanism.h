@@ -57,10 +57,12 @@ std::string keyName(int key);
 /// A MIDI key 0-127 given as a number ("60") or a note name ("C4", "A#4", "Bb3"; C4 is 60).
 std::optional<int> parseKey(std::string_view text);
 
-/// Reads a profile: lines `key = value`, `#` starts a comment; keys title, keys, sounds, width,
-/// edge, pitch, hole, gap, feed (sounds defaults to 0, title to the name). The name is the file's
-/// name without ".box". Raises `StripError` "<file>:<line>: <what is wrong>" for a missing or
-/// impossible value, or naming the file when it cannot be read.
+/// Reads a profile: lines `key = value`, a `#` at the start of a line or after a blank starts a
+/// comment (so `F#4` is a note name), a UTF-8 byte-order mark is passed over; keys title, keys,
+/// sounds, width, edge, pitch, hole, gap, feed (sounds defaults to 0, title to the name). The
+/// name is the file's name without ".box", and holds no blank. Raises `StripError` "<file>:<line>:
+/// <what is wrong>" for a missing or impossible value, or naming the file when it cannot be read
+/// or its name holds a blank.
 Mechanism readMechanismProfile(const std::filesystem::path& file);
 
 /// Where the user's profiles live: `$XDG_DATA_HOME/qazmir/boxes/`, by default
@@ -68,16 +70,22 @@ Mechanism readMechanismProfile(const std::filesystem::path& file);
 std::filesystem::path userBoxFolder();
 
 /// Every mechanism there is to choose from: the built-in ones first, then the profiles
-/// (`*.box`) of the folder in file-name order. A damaged profile is left out of `mechanisms` and
+/// (`*.box`) of the folder in file-name order; a profile named like a built-in mechanism takes
+/// its place, so that every name is there once. A damaged profile is left out of `mechanisms` and
 /// its message goes into `errors`, so that one bad file does not hide the others.
 struct MechanismList {
     std::vector<Mechanism> mechanisms;
     std::vector<std::string> errors;
+    /// The names of the built-in mechanisms that the user's profiles replace.
+    std::vector<std::string> replaced;
+
+    /// Whether `m` is a user's profile in place of the built-in mechanism of its name.
+    bool replacesBuiltIn(const Mechanism& m) const;
 };
 MechanismList listMechanisms(const std::filesystem::path& userFolder);
 
 /// The mechanism a name gives: a name that contains "/" or ends in ".box" is a profile's path;
-/// any other is a built-in mechanism, or else the profile `<name>.box` of the user's folder.
+/// any other is the profile `<name>.box` of the user's folder, or else a built-in mechanism.
 /// Raises `StripError` when there is none or the profile is damaged.
 Mechanism findMechanism(const std::string& name, const std::filesystem::path& userFolder);
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 #include "strip/strip_outputs.h"
 
@@ -25,6 +26,14 @@ constexpr double kOutlineWidth = 0.2;
 constexpr double kLineWidth = 0.1;
 constexpr double kLineGrey = 0.55;
 constexpr double kMarkWidth = 0.25;
+constexpr double kBeatWidth = 0.08;
+constexpr double kBarWidth = 0.25;
+constexpr double kBeatGrey = 0.7;
+constexpr double kBarGrey = 0.45;
+/// The least height of a line's note name, capitals measured, so that it reads in print.
+constexpr double kLeastLetterHeight = 1.5;
+constexpr double kRingWidth = 0.12;
+constexpr double kCrossWidth = 0.15;
 constexpr double kScaleBarLength = 100.0;
 const char* const kFont = "sans-serif";
 
@@ -110,6 +119,14 @@ class StripPainter {
     StripPainter(cairo_t* cr, const PaperStrip& strip, const HolesAlong& holes)
         : cr_(cr), strip_(strip), m_(strip.fit.mechanism), holes_(holes) {
         cairo_select_font_face(cr_, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        // The melody notes the strip could not hold, by their place along it, so that each piece
+        // finds its own by a search.
+        for (const FittedNote& n : strip.fit.notes) {
+            if (n.note.role == NoteRole::Melody && !isPlaced(n.status))
+                dropped_.push_back(&n);
+        }
+        std::stable_sort(dropped_.begin(), dropped_.end(),
+                         [](const FittedNote* a, const FittedNote* b) { return a->x < b->x; });
         // Holes are circles of a millimetre or two: follow the curve to a hundredth of that.
         cairo_set_tolerance(cr_, 0.01);
     }
@@ -119,12 +136,33 @@ class StripPainter {
     void piece(const StripPiece& p, double left, double top, bool first, bool last) {
         cairo_save(cr_);
         cairo_translate(cr_, left - p.from, top);
+        beats(p);
         outline(p);
         lines(p);
         labels(p.from);
         holes(p, last);
-        if (first)
+        movedRings(p, last);
+        droppedMelody(p, last);
+        if (first) {
             leadIn();
+            feedArrow(p.from + 2.0, 2.5);
+        }
+        cairo_restore(cr_);
+    }
+
+    /// Above a printed piece: the feed arrow, then the piece's number and the title.
+    void pieceHeader(const StripPiece& p, int count, double left, double top) {
+        feedArrow(left + 1.0, top - 2.6);
+        // The number first: a long title is what gets cut short.
+        std::string header = "piece " + std::to_string(p.number) + " of " + std::to_string(count);
+        if (p.number > 1)
+            header += ", joins piece " + std::to_string(p.number - 1);
+        header += "  \u2014  " + strip_.title;
+        cairo_save(cr_);
+        // Clear of the next piece's number at the right end.
+        cairo_rectangle(cr_, left, top - 6.0, std::max(0.0, p.length() - 12.0), 6.0);
+        cairo_clip(cr_);
+        text(header, left + kArrowLength + 9.0, top - 1.6, 3.2);
         cairo_restore(cr_);
     }
 
@@ -180,6 +218,119 @@ class StripPainter {
     }
 
   private:
+    static constexpr double kArrowLength = 9.0;
+
+    /// An arrow pointing back to the strip's start, the end that goes into the box first, with
+    /// the word that says so; its tail at (x + length, y). Strokes only: nothing on the sheet but
+    /// the holes is a filled circle, or filled at all.
+    void feedArrow(double x, double y) {
+        cairo_save(cr_);
+        cairo_set_source_rgb(cr_, 0, 0, 0);
+        cairo_set_line_width(cr_, kMarkWidth);
+        cairo_move_to(cr_, x + kArrowLength, y);
+        cairo_line_to(cr_, x, y);
+        cairo_move_to(cr_, x + 1.6, y - 1.0);
+        cairo_line_to(cr_, x, y);
+        cairo_line_to(cr_, x + 1.6, y + 1.0);
+        cairo_stroke(cr_);
+        cairo_restore(cr_);
+        cairo_save(cr_);
+        cairo_set_font_size(cr_, 2.0);
+        cairo_set_source_rgb(cr_, 0, 0, 0);
+        cairo_move_to(cr_, x + kArrowLength + 0.8, y + 0.7);
+        cairo_show_text(cr_, "feed");
+        cairo_restore(cr_);
+    }
+
+    /// A thin line across the strip at every beat from the first note, each bar's bolder.
+    void beats(const StripPiece& p) {
+        const StripFit& fit = strip_.fit;
+        const double m = fit.mmPerBeat;
+        cairo_save(cr_);
+        cairo_set_source_rgb(cr_, kBeatGrey, kBeatGrey, kBeatGrey);
+        cairo_set_line_width(cr_, kBeatWidth);
+        const double firstBeat = std::max(0.0, std::ceil((p.from - kLeadMillimetres) / m - 1e-9));
+        for (double k = firstBeat;; ++k) {
+            const double x = kLeadMillimetres + k * m;
+            if (x > p.to)
+                break;
+            cairo_move_to(cr_, x, 0);
+            cairo_line_to(cr_, x, m_.width);
+        }
+        cairo_stroke(cr_);
+        cairo_set_source_rgb(cr_, kBarGrey, kBarGrey, kBarGrey);
+        cairo_set_line_width(cr_, kBarWidth);
+        const auto first =
+            std::lower_bound(strip_.barTicks.begin(), strip_.barTicks.end(), fit.firstTick);
+        for (auto it = first; it != strip_.barTicks.end(); ++it) {
+            const double x =
+                kLeadMillimetres + static_cast<double>(*it - fit.firstTick) / fit.division * m;
+            if (x > p.to)
+                break;
+            if (x < p.from)
+                continue;
+            cairo_move_to(cr_, x, 0);
+            cairo_line_to(cr_, x, m_.width);
+        }
+        cairo_stroke(cr_);
+        cairo_restore(cr_);
+    }
+
+    /// A thin ring around each hole that stands on another line than its note's own.
+    void movedRings(const StripPiece& p, bool last) {
+        cairo_save(cr_);
+        cairo_set_source_rgb(cr_, 0, 0, 0);
+        cairo_set_line_width(cr_, kRingWidth);
+        for (const std::size_t i : holes_.within(p, last)) {
+            const FittedNote& n = strip_.fit.notes[i];
+            if (n.status != NoteStatus::Moved)
+                continue;
+            cairo_new_sub_path(cr_);
+            cairo_arc(cr_, n.x, m_.lineOffset(n.line), m_.hole / 2 + 0.6, 0, 2 * std::numbers::pi);
+            cairo_close_path(cr_);
+        }
+        cairo_stroke(cr_);
+        cairo_restore(cr_);
+    }
+
+    /// A small cross where each melody note the strip could not hold would have gone: on its
+    /// line, or, off the comb, where its key lies between the lines.
+    void droppedMelody(const StripPiece& p, bool last) {
+        cairo_save(cr_);
+        cairo_set_source_rgb(cr_, 0, 0, 0);
+        cairo_set_line_width(cr_, kCrossWidth);
+        const double arm = std::min(0.8, m_.pitch * 0.4);
+        const auto first = std::lower_bound(dropped_.begin(), dropped_.end(), p.from,
+                                            [](const FittedNote* n, double x) { return n->x < x; });
+        for (auto it = first; it != dropped_.end(); ++it) {
+            const FittedNote& n = **it;
+            if (last ? n.x > p.to : n.x >= p.to)
+                break;
+            const double y = n.line >= 0 ? m_.lineOffset(n.line) : offsetOfKey(n.key);
+            cairo_move_to(cr_, n.x - arm, y - arm);
+            cairo_line_to(cr_, n.x + arm, y + arm);
+            cairo_move_to(cr_, n.x - arm, y + arm);
+            cairo_line_to(cr_, n.x + arm, y - arm);
+        }
+        cairo_stroke(cr_);
+        cairo_restore(cr_);
+    }
+
+    /// Where a key lies across the strip: on its line, or between the lines of its neighbours,
+    /// at most at the outer lines.
+    double offsetOfKey(int key) const {
+        const std::vector<int>& keys = m_.keys;
+        if (key <= keys.front())
+            return m_.lineOffset(0);
+        if (key >= keys.back())
+            return m_.lineOffset(m_.lines() - 1);
+        const auto above = std::lower_bound(keys.begin(), keys.end(), key);
+        const auto line = static_cast<int>(above - keys.begin());
+        const int below = *(above - 1);
+        return m_.lineOffset(line - 1) +
+               m_.pitch * static_cast<double>(key - below) / (*above - below);
+    }
+
     void outline(const StripPiece& p) {
         cairo_set_source_rgb(cr_, 0, 0, 0);
         cairo_set_line_width(cr_, kOutlineWidth);
@@ -197,10 +348,15 @@ class StripPainter {
         cairo_stroke(cr_);
     }
 
-    /// Each line's note name, as the strip labels it, just before the piece's start.
+    /// Each line's note name, as the strip labels it, just before the piece's start; as large as
+    /// the lines' spacing allows, and never smaller than reads in print.
     void labels(double from) {
         cairo_set_source_rgb(cr_, 0, 0, 0);
-        cairo_set_font_size(cr_, std::min(m_.pitch * 0.85, 2.5));
+        cairo_set_font_size(cr_, 1.0);
+        cairo_text_extents_t capital;
+        cairo_text_extents(cr_, "C", &capital);
+        const double least = kLeastLetterHeight / std::max(capital.height, 0.1) * 1.02;
+        cairo_set_font_size(cr_, std::max(least, std::min(m_.pitch * 0.85, 2.5)));
         for (int i = 0; i < m_.lines(); ++i) {
             const std::string name = keyName(m_.keys[static_cast<std::size_t>(i)]);
             cairo_text_extents_t extents;
@@ -235,7 +391,7 @@ class StripPainter {
             {transpositionText(strip_), 2.5},
             {crankText(strip_), 2.5},
         };
-        const double room = m_.width - 4.0;
+        const double room = m_.width - 6.0;
         double baseline = 5.0;
         for (const Line& line : lines) {
             const std::string s = printable(line.text);
@@ -245,7 +401,8 @@ class StripPainter {
             cairo_text_extents(cr_, s.c_str(), &extents);
             if (extents.x_advance > room)
                 cairo_set_font_size(cr_, std::max(1.2, line.size * room / extents.x_advance));
-            cairo_rectangle(cr_, baseline - line.size, 1.0, line.size * 1.25, m_.width - 2.0);
+            // Below the feed arrow along the top edge.
+            cairo_rectangle(cr_, baseline - line.size, 4.5, line.size * 1.25, m_.width - 5.5);
             cairo_clip(cr_);
             cairo_move_to(cr_, baseline, m_.width - 2.0);
             cairo_rotate(cr_, -std::numbers::pi / 2);
@@ -260,6 +417,7 @@ class StripPainter {
     const PaperStrip& strip_;
     const Mechanism& m_;
     const HolesAlong& holes_;
+    std::vector<const FittedNote*> dropped_;
 };
 
 void checkDrawable(const StripFit& fit) {
@@ -284,7 +442,7 @@ ByteSink stripSvg(const PaperStrip& strip) {
         cairo_svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_MM);
         const Context cr(cairo_create(surface.get()));
         StripPainter painter(cr.get(), strip, holes);
-        painter.piece({1, 0, length}, kSheetMargin, kSheetMargin, true, true);
+        painter.piece({1, 0, length, std::nullopt}, kSheetMargin, kSheetMargin, true, true);
         check(cairo_status(cr.get()));
         cairo_surface_finish(surface.get());
         check(cairo_surface_status(surface.get()));
@@ -293,8 +451,11 @@ ByteSink stripSvg(const PaperStrip& strip) {
 }
 
 ByteSink stripPdf(const PaperStrip& strip, Paper paper) {
+    return stripPdf(strip, layoutForPrinting(strip.fit, HolesAlong(strip.fit), paper));
+}
+
+ByteSink stripPdf(const PaperStrip& strip, const PrintLayout& layout) {
     const HolesAlong holes(strip.fit);
-    const PrintLayout layout = layoutForPrinting(strip.fit, holes, paper);
     const std::size_t count = layout.pieces.size();
     ByteSink pdf;
     {
@@ -315,11 +476,7 @@ ByteSink stripPdf(const PaperStrip& strip, Paper paper) {
                 const bool first = i == 0;
                 const bool last = i + 1 == count;
                 painter.piece(placed.piece, placed.left, placed.top, first, last);
-                std::string header =
-                    "piece " + std::to_string(placed.piece.number) + " of " + std::to_string(count);
-                if (!first)
-                    header += ", joins piece " + std::to_string(placed.piece.number - 1);
-                painter.text(header, placed.left + 1.0, placed.top - 1.6, 3.2);
+                painter.pieceHeader(placed.piece, static_cast<int>(count), placed.left, placed.top);
                 if (!first)
                     painter.joinMarks(placed.piece, placed.left, placed.top, false);
                 if (!last)

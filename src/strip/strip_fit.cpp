@@ -102,8 +102,8 @@ class LineHoles {
     std::vector<std::int32_t> current_;
 };
 
-/// Places the notes, already in placing order, at `mmPerBeat`; returns whether a melody note
-/// ended too close.
+/// Places the notes, already in placing order, at `mmPerBeat`; returns how many melody notes did
+/// not land on their own line (moved or too close).
 class Placer {
   public:
     Placer(const Mechanism& m, int transpose, int division, std::int32_t firstTick)
@@ -113,10 +113,10 @@ class Placer {
           division_(division),
           firstTick_(firstTick) {}
 
-    bool place(std::vector<FittedNote>& notes, double mmPerBeat) {
+    std::int64_t place(std::vector<FittedNote>& notes, double mmPerBeat) {
         mmPerBeat_ = mmPerBeat;
         lines_.assign(static_cast<std::size_t>(mechanism_.lines()), LineHoles{});
-        bool melodyTooClose = false;
+        std::int64_t melodyDisplaced = 0;
         std::optional<NoteRole> group;
         for (FittedNote& n : notes) {
             if (group && *group != n.note.role) {
@@ -124,9 +124,11 @@ class Placer {
             }
             group = n.note.role;
             placeOne(n);
-            melodyTooClose |= n.status == NoteStatus::TooClose && n.note.role == NoteRole::Melody;
+            if (n.note.role == NoteRole::Melody &&
+                (n.status == NoteStatus::Moved || n.status == NoteStatus::TooClose))
+                ++melodyDisplaced;
         }
-        return melodyTooClose;
+        return melodyDisplaced;
     }
 
   private:
@@ -256,7 +258,42 @@ const char* statusName(NoteStatus status) {
     return "too-close";
 }
 
+namespace {
+
+/// Whether track `index` of the play list's song exists and has `role`.
+bool trackHasRole(const midiTrack& playList, std::int32_t index, TrackRole role) {
+    const midiSong* song = playList.song;
+    return song != nullptr && index >= 0 && index < song->trackListCount() &&
+           roleOf(*song->track(index)) == role;
+}
+
+/// Marks the top line as melody: at each tick, the notes of the highest key off the drum channel.
+void markTopLine(std::vector<StripNote>& notes) {
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (notes[i].channel != kDrumChannel)
+            order.push_back(i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return notes[a].tick < notes[b].tick; });
+    for (std::size_t from = 0; from < order.size();) {
+        std::size_t to = from;
+        int top = -1;
+        for (; to < order.size() && notes[order[to]].tick == notes[order[from]].tick; ++to)
+            top = std::max(top, int{notes[order[to]].key});
+        for (std::size_t k = from; k < to; ++k) {
+            if (notes[order[k]].key == top)
+                notes[order[k]].role = NoteRole::Melody;
+        }
+        from = to;
+    }
+}
+
+}  // namespace
+
 std::vector<StripNote> stripNotesOf(const midiTrack& playList, const SongRoles& roles) {
+    const bool melodyTrack = trackHasRole(playList, roles.melodyTrack, TrackRole::Melody);
+    const bool bassTrack = trackHasRole(playList, roles.bassTrack, TrackRole::Bass);
     std::vector<StripNote> notes;
     for (int i = 0; i < playList.count(); ++i) {
         const anyEvent* e = playList.item(i);
@@ -271,12 +308,32 @@ std::vector<StripNote> stripNotesOf(const midiTrack& playList, const SongRoles& 
         n.key = on.key;
         n.channel = static_cast<std::uint8_t>(channel(on));
         n.velocity = on.velocity;
-        n.role = on.sourceTrack == roles.melodyTrack ? NoteRole::Melody
-                 : on.sourceTrack == roles.bassTrack ? NoteRole::Bass
-                                                     : NoteRole::Other;
+        n.role = melodyTrack && on.sourceTrack == roles.melodyTrack ? NoteRole::Melody
+                 : bassTrack && on.sourceTrack == roles.bassTrack   ? NoteRole::Bass
+                                                                    : NoteRole::Other;
         notes.push_back(n);
     }
+    if (!melodyTrack)
+        markTopLine(notes);
     return notes;
+}
+
+ArrangementOptions stripArrangement(ArrangementOptions options) {
+    options.lowLimit = "0";
+    options.highLimit = "127";
+    return options;
+}
+
+std::vector<std::int32_t> barTicksOf(const midiSong& song) {
+    std::vector<std::int32_t> bars;
+    if (song.timeSignatures.empty())
+        return bars;
+    for (const std::int32_t start : song.measureStarts) {
+        const std::int64_t tick = std::int64_t{start} - song.firstNoteTick;
+        if (tick >= 0 && (bars.empty() || tick > bars.back()))
+            bars.push_back(static_cast<std::int32_t>(tick));
+    }
+    return bars;
 }
 
 FitCounts StripFit::counts() const {
@@ -287,6 +344,7 @@ FitCounts StripFit::counts() const {
         if (n.note.role == NoteRole::Melody) {
             ++c.melodyNotes;
             c.melodyPlaced += isPlaced(n.status) ? 1 : 0;
+            c.melodyMoved += n.status == NoteStatus::Moved ? 1 : 0;
         }
     }
     return c;
@@ -376,11 +434,22 @@ StripFit fitStrip(std::vector<StripNote> notes, const Mechanism& mechanism, int 
         placer.place(fit.notes, fit.mmPerBeat);
         return fit;
     }
+    // The first spacing that keeps every melody note on its own line; failing that, the one that
+    // displaces the fewest, the smaller on a tie.
+    std::optional<std::int64_t> fewest;
+    double best = kAutomaticMmPerBeat.front();
     for (const double m : kAutomaticMmPerBeat) {
-        fit.mmPerBeat = m;
-        if (!placer.place(fit.notes, m))
+        const std::int64_t displaced = placer.place(fit.notes, m);
+        if (!fewest || displaced < *fewest) {
+            fewest = displaced;
+            best = m;
+        }
+        if (displaced == 0)
             break;
     }
+    fit.mmPerBeat = best;
+    if (best != kAutomaticMmPerBeat.back() && *fewest != 0)
+        placer.place(fit.notes, best);  // the notes hold the last spacing tried
     return fit;
 }
 
@@ -430,9 +499,14 @@ PaperStrip makePaperStrip(midiSong& song, midiTrack& playList, const SongRoles& 
                           const ArrangementOptions& options, const PaperStripBox& box) {
     checkCanLayOut(song);
     playList.releaseOwnedEvents();
-    arrange(song, playList, options);
+    std::vector<std::int32_t> bars = barTicksOf(song);
+    arrange(song, playList, stripArrangement(options));
     PaperStrip strip{fitStrip(stripNotesOf(playList, roles), box.mechanism, song.division, box.fit),
-                     song.title(), baseTempo(song, roles), roles.channelRoles, options.size};
+                     song.title(),
+                     baseTempo(song, roles),
+                     roles.channelRoles,
+                     options.size,
+                     std::move(bars)};
     return strip;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // Fitting a song to a paper-strip comb: what Play would play (the play list after the
-// arrangement) is transposed into the comb's key, folded by octaves onto the comb, and placed
-// on the strip's lines, so that no two holes on one line come closer than the mechanism allows.
+// arrangement, made at the song's own keys: a strip's comb does its own folding) is transposed
+// into the comb's key, folded by octaves onto the comb, and placed on the strip's lines, so that
+// no two holes on one line come closer than the mechanism allows.
 // The fitting keeps the fate of every note, so that a report, a CSV listing, a window or the
 // player can each take what it needs:
 //
@@ -26,9 +27,9 @@
 
 namespace qz {
 
-/// What a note is in the tune: its source track's role.
+/// What a note is in the tune.
 enum class NoteRole : std::uint8_t {
-    Melody,  // from the melody track; placed first and weighed double when transposing
+    Melody,  // the tune: placed first and weighed double when transposing
     Bass,    // from the bass track; placed after the melody
     Other,   // any other track, and notes the arrangement generated
 };
@@ -64,9 +65,17 @@ struct StripNote {
     NoteRole role = NoteRole::Other;
 };
 
-/// The sounding notes of an arranged play list, in list order, each with its source track's
-/// role (`roles.melodyTrack` melody, `roles.bassTrack` bass, any other track other).
+/// The sounding notes of an arranged play list, in list order, each with its part in the tune.
+/// The melody is the melody track's notes while that track's role is `Melody`; otherwise (a
+/// small song, whose tracks are all played whole) it is the top line: every note off the drum
+/// channel that no other such note at its tick lies above. A note of the bass track, while that
+/// track's role is `Bass`, is bass; anything else is other.
 std::vector<StripNote> stripNotesOf(const midiTrack& playList, const SongRoles& roles);
+
+/// The arrangement a strip is made from: `options` with the folding limits 0 and 127, so that
+/// every note keeps the song's own key (the cylinder's folding into its narrow range would drop
+/// a tune's high point an octave before the comb's own folding saw it).
+ArrangementOptions stripArrangement(ArrangementOptions options);
 
 /// Millimetres of strip before the first hole and after the last.
 inline constexpr double kLeadMillimetres = 20.0;
@@ -81,7 +90,8 @@ inline constexpr std::array<double, 5> kAutomaticMmPerBeat{8, 10, 12, 14, 16};
 struct FitOptions {
     /// Semitones -36 to 36; none: the transposition that lands the most notes on the comb.
     std::optional<int> transpose;
-    /// 4 to 40; none: the first of 8, 10, 12, 14, 16 at which no melody note is too close.
+    /// 4 to 40; none: the first of 8, 10, 12, 14, 16 at which no melody note has to move to
+    /// another line or be dropped for want of room, else the one that leaves the fewest.
     std::optional<double> mmPerBeat;
 
     bool operator==(const FitOptions&) const = default;
@@ -106,6 +116,7 @@ struct FitCounts {
     std::array<std::int64_t, 6> byStatus{};  // indexed by NoteStatus
     std::int64_t melodyNotes = 0;
     std::int64_t melodyPlaced = 0;
+    std::int64_t melodyMoved = 0;  // placed, but on another line than their own
 
     std::int64_t of(NoteStatus s) const { return byStatus[static_cast<std::size_t>(s)]; }
     std::int64_t holes() const {
@@ -158,10 +169,10 @@ struct PaperStripBox {
 /// in the play list, but no longer than until its key sounds again on its channel.
 std::vector<StripNote> soundingNotes(const StripFit& fit);
 
-/// Replaces an arranged play list by what the strip of `box` holds, so that Play plays what
-/// will be punched: the list then owns new notes (`sourceTrack` -1) and holds nothing else. A
-/// song that cannot be laid out leaves it empty. Not while the list plays. Returns the fit the
-/// list now plays; none when the song cannot be laid out.
+/// Replaces a play list arranged with `stripArrangement` by what the strip of `box` holds, so
+/// that Play plays what will be punched: the list then owns new notes (`sourceTrack` -1) and holds
+/// nothing else. A song that cannot be laid out leaves it empty. Not while the list plays. Returns
+/// the fit the list now plays; none when the song cannot be laid out.
 std::optional<StripFit> replaceWithStripNotes(midiTrack& playList, const SongRoles& roles,
                                               const PaperStripBox& box);
 
@@ -172,10 +183,17 @@ struct PaperStrip {
     std::int32_t baseTempo = 500000;            // microseconds per beat, as Play takes it
     std::array<std::int32_t, 16> channelRoles;  // for the set-up of the MIDI file
     int boxSize = kLittle;                      // the arrangement's size, for the same
+    /// Where the song's bars begin, in play-list ticks, ascending; empty when the song has no
+    /// time signature (its beats are then all there is to mark).
+    std::vector<std::int32_t> barTicks;
 };
 
-/// Arranges the classified song at `options` into the play list (as Play would) and fits the
-/// result to the box. The play list keeps the arrangement. Raises `StripError`.
+/// The bar starts of a song whose notes the arrangement has moved to start at tick 0, in
+/// play-list ticks; empty when the song has no time signature.
+std::vector<std::int32_t> barTicksOf(const midiSong& song);
+
+/// Arranges the classified song at `options` with the limits of `stripArrangement` into the play
+/// list and fits the result to the box. The play list keeps the arrangement. Raises `StripError`.
 PaperStrip makePaperStrip(midiSong& song, midiTrack& playList, const SongRoles& roles,
                           const ArrangementOptions& options, const PaperStripBox& box);
 

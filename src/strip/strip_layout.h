@@ -6,6 +6,7 @@
 // marks and a scale bar. Lengths in millimetres; strip positions count from the strip's start.
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,8 +16,10 @@ namespace qz {
 
 enum class Paper { A4, A3, Letter };
 
-/// "A4", "A3" or "Letter"; none for any other text.
+/// "A4", "A3" or "Letter", in any case; none for any other text.
 std::optional<Paper> paperNamed(std::string_view name);
+/// "A4", "A3" or "Letter".
+const char* paperName(Paper paper);
 
 struct PaperSize {
     double width = 0;  // landscape: the longer side
@@ -29,6 +32,8 @@ struct StripPiece {
     int number = 1;  // counted from 1
     double from = 0;
     double to = 0;
+    /// Paper between the cut at `to` and the nearest hole's edge; none for the strip's end.
+    std::optional<double> clearance;
     double length() const { return to - from; }
 };
 
@@ -44,10 +49,18 @@ struct HolesAlong {
     std::vector<double> xs;          // their x, ascending
 };
 
-/// Cuts the strip into pieces no longer than `longest`, each cut where no hole lies within half a
-/// hole and half a millimetre of it, as far along as it can be. Where holes stand too close for
-/// that over a quarter of a piece, the cut goes through the widest gap there is.
+/// Cuts the strip into pieces no longer than `longest`, each cut in the middle of the widest gap
+/// between two holes that keeps its piece within that length (of gaps equally wide, the last), so
+/// that the scissors pass as far from the holes as the strip allows. Where no two holes give a
+/// gap within reach, the cut goes at the length's end, or halfway to a hole standing just there.
+/// The one rule for every printed or cut strip, so that its pieces always join alike.
 std::vector<StripPiece> cutIntoPieces(const StripFit& fit, const HolesAlong& holes, double longest);
+
+/// Paper a joint should leave between its cut and a hole's edge, so that the strip holds there.
+inline constexpr double kLeastJointClearance = 1.5;
+
+/// The longest piece a landscape page of `paper` takes beside its line labels.
+double longestPieceOn(Paper paper);
 
 /// A piece's place on its page: the top left corner of its outline.
 struct PlacedPiece {
@@ -74,5 +87,18 @@ inline constexpr double kLongestDrawnStrip = 1'000'000.0;
 /// The pieces of the strip as they are printed on landscape pages of `paper`, as many a page as
 /// fit, above each page's scale bar. Raises `StripError` for a strip too long to draw.
 PrintLayout layoutForPrinting(const StripFit& fit, const HolesAlong& holes, Paper paper);
+
+/// A strip longer than this is hard to handle: the owner is told.
+inline constexpr double kLongestHandyStrip = 10'000.0;
+/// The crank turns a minute above which a hand cannot keep the speed even, and what it keeps best.
+inline constexpr double kFastestCrankRpm = 180.0;
+inline constexpr double kComfortableCrankRpm = 120.0;
+
+/// What a strip's owner should know before punching it, each in plain words saying what to do:
+/// no hole at all, a crank too fast to turn evenly, a strip too long to handle, and, given the
+/// printed pieces, every joint that leaves too little paper beside a hole. `commandLine` names
+/// the tool's options where an option mends it.
+std::vector<std::string> stripWarnings(const PaperStrip& strip, const PrintLayout* print,
+                                       bool commandLine);
 
 }  // namespace qz

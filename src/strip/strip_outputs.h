@@ -4,12 +4,15 @@
 // PDF come from one drawing code (Cairo) at true scale, so that printing at 100 % gives the
 // mechanism's geometry:
 // - SVG: the whole strip as one piece on a sheet W = length + 20 by H = width + 20 millimetres,
-//   its outline from (10, 10), line i's centre at y = 10 + edge + i * pitch, each hole a filled
-//   circle of the hole's diameter centred at (10 + x, 10 + edge + line * pitch). Nothing but the
-//   holes is filled.
-// - PDF: the pieces of `layoutForPrinting` on landscape pages, numbered, with marks where they
-//   join and a 100 mm scale bar on every page; the first piece carries the title, the box, the
-//   transposition and the crank speed.
+//   its outline from (10, 10), line i's centre at y = 10 + edge + i * pitch with its note name at
+//   the start, a thin line at every beat from the first note (bolder at each bar where the song
+//   has a time signature), each hole a filled circle of the hole's diameter centred at
+//   (10 + x, 10 + edge + line * pitch), each moved hole ringed, each melody note the strip could
+//   not hold crossed, and the feed arrow with the title, the box, the transposition and the
+//   crank speed in the lead-in. Nothing but the holes is filled.
+// - PDF: the pieces of `layoutForPrinting` on landscape pages, each with the feed arrow, the
+//   title and its number above it and marks where it joins the next, and a 100 mm scale bar on
+//   every page; the first piece's lead-in as in the SVG.
 // Raises `StripError` when a strip is too long to draw or Cairo fails.
 
 #include <string>
@@ -27,6 +30,8 @@ std::string stripCsv(const StripFit& fit);
 
 ByteSink stripSvg(const PaperStrip& strip);
 ByteSink stripPdf(const PaperStrip& strip, Paper paper);
+/// The PDF of pieces already laid out (by `layoutForPrinting` for this strip).
+ByteSink stripPdf(const PaperStrip& strip, const PrintLayout& layout);
 
 /// What the box plays, as a format 0 Standard MIDI File at the fit's division: a set-tempo of
 /// the base tempo, the set-up events of every channel that has a role (as the arrangement's

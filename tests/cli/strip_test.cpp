@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli_process.h"
@@ -52,37 +55,52 @@ class UserBoxes {
     std::optional<std::string> old_;
 };
 
+// The waltz at its own keys: a fifth down puts its tune on the comb, where its repeated notes
+// need 14 mm a beat to keep their lines; so fast a crank is told.
 constexpr const char* kWaltzReport =
     "box 15\n"
-    "transpose -19\n"
-    "mm-per-beat 8.0\n"
-    "crank 131.1 rpm\n"
-    "notes 62\n"
-    "on-comb 61\n"
-    "folded 0\n"
-    "moved 1\n"
+    "transpose -7\n"
+    "mm-per-beat 14.0\n"
+    "crank 229.5 rpm\n"
+    "notes 63\n"
+    "on-comb 55\n"
+    "folded 8\n"
+    "moved 0\n"
     "off-comb 0\n"
     "merged 0\n"
     "too-close 0\n"
-    "holes 62\n"
+    "holes 63\n"
     "melody-kept 100.0%\n"
-    "length 223.8 mm\n";
+    "melody-moved 0\n"
+    "length 361.7 mm\n";
+constexpr const char* kWaltzWarning =
+    "warning the crank would turn 229.5 times a minute, faster than a hand turns it evenly: make "
+    "the strip at 7.3 mm a beat (--mm-per-beat 7.3), which turns it about 120 times a minute\n";
 
 TEST(StripCli, TheReportAndTheListingOnStandardOutput) {
     const UserBoxes boxes;
     const CliResult report = runCli({"strip", waltz(), "--box", "15"});
     EXPECT_EQ(report.status, 0);
     EXPECT_EQ(report.out, kWaltzReport);
-    EXPECT_EQ(report.err, "");
+    EXPECT_EQ(report.err, kWaltzWarning);
 
     // The listing goes to standard output alone; the report then goes to standard error.
     const CliResult listing = runCli({"strip", waltz(), "--box", "15", "-o", "-"});
     EXPECT_EQ(listing.status, 0);
-    EXPECT_EQ(listing.err, kWaltzReport);
+    EXPECT_EQ(listing.err, std::string(kWaltzReport) + kWaltzWarning);
     EXPECT_EQ(listing.out.rfind("x_mm,line,key,status,source_key,role,tick\n20.000,", 0), 0u)
         << listing.out;
-    EXPECT_EQ(std::count(listing.out.begin(), listing.out.end(), '\n'), 63);
-    EXPECT_NE(listing.out.find(",moved,"), std::string::npos);
+    EXPECT_EQ(std::count(listing.out.begin(), listing.out.end(), '\n'), 64);
+    EXPECT_NE(listing.out.find(",folded,"), std::string::npos);
+
+    // Printed, the report tells the pages and the pieces; the paper's name in any case.
+    const TempFolder folder;
+    const CliResult printed = runCli({"strip", waltz(), "--box", "15", "--mm-per-beat", "7.3",
+                                      "--paper", "a4", "-o", folder.path() + "waltz.pdf"});
+    EXPECT_EQ(printed.status, 0) << printed.err;
+    EXPECT_EQ(printed.err, "");
+    EXPECT_NE(printed.out.find("\ncrank 119.7 rpm\n"), std::string::npos) << printed.out;
+    EXPECT_NE(printed.out.find(" mm\npages 1\npieces 1\n"), std::string::npos) << printed.out;
 
     const CliResult fixed = runCli({"strip", waltz(), "--box=30C", "--transpose", "+2",
                                     "--mm-per-beat", "12.5", "--size", "4"});
@@ -143,6 +161,20 @@ TEST(StripCli, BoxesListsTheBuiltInMechanismsThenTheUsersProfiles) {
                                ":3: hole must be a length in millimetres above 0 and at most "
                                "1000, not \"x\"\n");
     EXPECT_EQ(runCli({"boxes", "extra"}).status, 2);
+
+    // A profile named like a built-in mechanism replaces it, listed once as the user's; a name
+    // with a blank in it would not survive a line of words.
+    std::filesystem::remove(damaged);
+    boxes.profile("15.box",
+                  "title = My 15\nkeys = C4 D4 E4 F4 G4 A4 B4 C5\nwidth = 30\n"
+                  "edge = 5\npitch = 2.5\nhole = 2\ngap = 6\nfeed = 5.5\n");
+    const std::string spaced = boxes.profile("my box.box", "keys = C4\n");
+    const CliResult mine = runCli({"boxes"});
+    EXPECT_EQ(mine.status, 1);
+    EXPECT_EQ(mine.out, "15 8 60-72 My 15 (yours)\n" + builtIn.substr(builtIn.find('\n') + 1) +
+                            "eight 8 60-72 Eight in C\nerror " + spaced +
+                            ": a box's name holds no space: rename the file without one\n");
+    EXPECT_NE(runCli({"strip", waltz(), "--box", "15"}).out, kWaltzReport);  // fitted to it
 }
 
 TEST(StripCli, ADamagedProfileOrAnUnknownBoxWritesNothing) {
@@ -224,6 +256,20 @@ TEST(StripCli, PlayWithABoxPlaysTheStripThroughTheBuiltInSynthesizer) {
                {.standardOutput = "", .environment = environment});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "pass 1\nstopped end of song\n");
+    // A crank has no spring to run down: round and round until interrupted.
+    CliProcess cranked({"play", cliFixture("tiny.mid"), "--box", "15", "--transpose", "0"},
+                       {.standardOutput = "", .environment = environment});
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (cranked.out().find("pass 3\n") == std::string::npos &&
+           std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(cranked.out().find("pass 3\n"), std::string::npos) << cranked.out() << cranked.err();
+    cranked.signal(SIGINT);
+    EXPECT_EQ(cranked.wait(), 128 + SIGINT) << cranked.err();
+    EXPECT_EQ(cranked.out().find("spring"), std::string::npos) << cranked.out();
+    const std::string out = cranked.out();
+    EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2) + 1), "stopped interrupted\n") << out;
+
     const CliResult unknown = runCli({"play", cliFixture("tiny.mid"), "--box", "31"});
     EXPECT_EQ(unknown.status, 1);
     EXPECT_EQ(unknown.out, "error There is no music box \"31\".\n");

@@ -865,6 +865,10 @@ class GuiTest : public QObject, GuiFixture {
         QVERIFY(!punched.empty());
 
         TMainform& main = app->Mainform();
+        // Cranked, not wound: the key says so, and the options say the spring does not run down.
+        QVERIFY2(main.RwindButton->toolTip().contains(QLatin1String("no spring")),
+                 qPrintable(main.RwindButton->toolTip()));
+        QVERIFY(option.playOptions().crank);
         QCOMPARE(main.LoadByName(QString::fromStdString(tune.string())), 0);
         main.PlayClick(false);
         QTRY_VERIFY_WITH_TIMEOUT(noteOns().size() >= punched.size(), 20000);
@@ -941,12 +945,19 @@ class GuiTest : public QObject, GuiFixture {
                                                              {"tune.svg", "<?xml"},
                                                              {"tune.mid", "MThd"},
                                                              {"tune.csv", "x_mm,"}};
+        QString printed;
         for (const auto& [name, opening] : types) {
             messages.clear();
             QVERIFY(exportTo(working / name));
             QVERIFY2(readFile(working / name).starts_with(opening), name);
             QCOMPARE(messages.size(), 1);
+            if (printed.isEmpty())
+                printed = messages.front();
         }
+        // The PDF's report says which pages to print, and how.
+        QVERIFY2(printed.contains(QLatin1String("To print: its one page")) &&
+                     printed.contains(QLatin1String("at 100 %")),
+                 qPrintable(printed));
         const QString report = messages.front();
         for (const char* words :
              {"tune.csv is written", "15-note paper strip", "The song is transposed ", "semitones",

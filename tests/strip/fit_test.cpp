@@ -126,21 +126,33 @@ TEST(Fit, HolesExactlyOneGapApartAreBothPunched) {
     EXPECT_EQ(listed(fit, 1).status, NoteStatus::OnComb);
 }
 
-TEST(Fit, AutomaticMillimetresPerBeatIsTheFirstThatKeepsEveryMelodyNote) {
-    // D every third of a beat alternates between its two lines, so each line gets a hole every
-    // two thirds of a beat: 5.3 mm at 8 and 6.7 at 10 are too close, 8 at 12 is not.
+TEST(Fit, AutomaticMillimetresPerBeatIsTheFirstThatKeepsEveryMelodyNoteOnItsLine) {
+    // D every half beat: 4, 5 and 6 mm at 8, 10 and 12 mm a beat move every other D to the other
+    // D line, which the tune still plays but not as written; 7 mm at 14 keeps them all.
+    std::vector<StripNote> halves;
+    for (int i = 0; i < 9; ++i) halves.push_back(notes({{i * 240, 62}}).front());
+    for (std::size_t i = 0; i < halves.size(); ++i) halves[i].listIndex = static_cast<int>(i);
+    const StripFit automatic = fitStrip(halves, box("15"), kDivision, {0, std::nullopt});
+    EXPECT_EQ(automatic.mmPerBeat, 14.0);
+    EXPECT_EQ(automatic.counts().of(NoteStatus::OnComb), 9);
+    const FitCounts at12 = fitStrip(halves, box("15"), kDivision, {0, 12.0}).counts();
+    EXPECT_EQ(at12.melodyMoved, 4);
+    EXPECT_EQ(at12.melodyPlaced, 9);
+
+    // None keeps them all: the one that displaces the fewest. D every third of a beat alternates
+    // lines from 12 on (one moved of each two), while at 8 and 10 more are moved or dropped.
     std::vector<StripNote> triplets;
     for (int i = 0; i < 9; ++i) triplets.push_back(notes({{i * 160, 62}}).front());
     for (std::size_t i = 0; i < triplets.size(); ++i) triplets[i].listIndex = static_cast<int>(i);
-    const StripFit automatic = fitStrip(triplets, box("15"), kDivision, {0, std::nullopt});
-    EXPECT_EQ(automatic.mmPerBeat, 12.0);
-    EXPECT_EQ(automatic.counts().of(NoteStatus::TooClose), 0);
-    EXPECT_GT(fitStrip(triplets, box("15"), kDivision, {0, 10.0}).counts().of(NoteStatus::TooClose),
-              0);
-    // None fits at any of them: the largest.
+    const StripFit fewest = fitStrip(triplets, box("15"), kDivision, {0, std::nullopt});
+    EXPECT_EQ(fewest.mmPerBeat, 12.0);
+    EXPECT_EQ(fewest.counts().melodyMoved, 4);
+    EXPECT_EQ(fewest.counts().of(NoteStatus::TooClose), 0);
+    // Displacing as many at every spacing: the smallest, and the notes are placed at it.
     const StripFit crowded =
         fitStrip(notes({{0, 62}, {10, 62}, {20, 62}}), box("15"), kDivision, {0, std::nullopt});
-    EXPECT_EQ(crowded.mmPerBeat, 16.0);
+    EXPECT_EQ(crowded.mmPerBeat, 8.0);
+    EXPECT_DOUBLE_EQ(listed(crowded, 2).x, 20 + 20.0 / kDivision * 8);
 }
 
 TEST(Fit, HolesLieAlongTheStripByTheirTimeFromTheFirstNote) {

@@ -93,6 +93,40 @@ TEST(Profiles, AUsersBoxIsReadListedAndFoundByNameOrPath) {
     EXPECT_EQ(listMechanisms(folder.path() + "boxes").mechanisms.size(), 7u);  // not a profile
 }
 
+TEST(Profiles, SharpsAreNoteNamesAndAByteOrderMarkIsPassedOver) {
+    const test::TempFolder folder;
+    // A `#` starts a comment only at the line's start or after a blank.
+    const std::string path =
+        folder.file("sharp.box",
+                    "\xEF\xBB\xBF# a box in G\n"
+                    "title = No.#1 box\t# its own words\n"
+                    "keys = D4 E4 F#4 G4 A4,B4 C5 C#5 D5 #the rest are missing\n"
+                    "width = 30\nedge = 5\npitch = 2.5\nhole = 2\ngap = 6\nfeed = 5.5 #mm\n");
+    const Mechanism m = readMechanismProfile(path);
+    EXPECT_EQ(m.title, "No.#1 box");
+    EXPECT_EQ(m.keys, (std::vector<int>{62, 64, 66, 67, 69, 71, 72, 73, 74}));
+    EXPECT_DOUBLE_EQ(m.feed, 5.5);
+}
+
+TEST(Profiles, AUsersProfileReplacesTheBuiltInOfItsNameAndANameHoldsNoBlank) {
+    const test::TempFolder folder;
+    const std::string mine =
+        folder.file("boxes/20.box",
+                    "title = My own 20\nkeys = C4 D4 E4 F4 G4 A4 B4 C5\nwidth = 30\nedge = 5\n"
+                    "pitch = 2.5\nhole = 2\ngap = 6\nfeed = 5.5\n");
+    const std::string spaced = folder.file("boxes/my box.box", "keys = C4\n");
+    const MechanismList list = listMechanisms(folder.path() + "boxes");
+    ASSERT_EQ(list.mechanisms.size(), 5u);  // every name once, in the built-in's place
+    EXPECT_EQ(list.mechanisms[1].title, "My own 20");
+    EXPECT_TRUE(list.replacesBuiltIn(list.mechanisms[1]));
+    EXPECT_FALSE(list.replacesBuiltIn(list.mechanisms[0]));
+    EXPECT_EQ(findMechanism("20", folder.path() + "boxes").path, mine);
+    EXPECT_EQ(findMechanism("15", folder.path() + "boxes").path, "");
+    ASSERT_EQ(list.errors.size(), 1u);
+    EXPECT_EQ(list.errors[0],
+              spaced + ": a box's name holds no space: rename the file without one");
+}
+
 TEST(Profiles, EveryMissingOrImpossibleValueNamesItsFileAndLine) {
     const std::string good =
         "keys = 60 62 64\nwidth = 20\nedge = 5\npitch = 2\nhole = 1.5\n"

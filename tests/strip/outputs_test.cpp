@@ -94,13 +94,13 @@ struct Shape {
     Point centre;
     double radius;
 };
-std::vector<Shape> filledShapes(const std::string& svg) {
+std::vector<Shape> svgShapes(const std::string& svg, bool filled) {
     const std::string body = svg.substr(svg.find("</defs>"));
     std::vector<Shape> shapes;
     const std::regex path(R"re(<path style="([^"]*)" d="([^"]*)")re");
     for (auto m = std::sregex_iterator(body.begin(), body.end(), path); m != std::sregex_iterator();
          ++m) {
-        if ((*m)[1].str().find("fill:none") != std::string::npos)
+        if (((*m)[1].str().find("fill:none") == std::string::npos) != filled)
             continue;
         std::istringstream d((*m)[2].str());
         std::vector<Point> ends;
@@ -120,6 +120,9 @@ std::vector<Shape> filledShapes(const std::string& svg) {
                           (maxX->x - minX->x + maxY->y - minY->y) / 4});
     }
     return shapes;
+}
+std::vector<Shape> filledShapes(const std::string& svg) {
+    return svgShapes(svg, true);
 }
 
 TEST(Outputs, SvgHolesLieWhereTheMechanismPutsThem) {
@@ -155,6 +158,40 @@ TEST(Outputs, SvgHolesLieWhereTheMechanismPutsThem) {
             EXPECT_NEAR(found[i].y, expected[i].y, kTolerance) << i;
         }
     }
+}
+
+TEST(Outputs, AMovedHoleIsRingedAndADroppedMelodyNoteCrossed) {
+    // Three Ds within a fiftieth of a beat: the second moves up an octave, the third has no room.
+    const Mechanism& m = box("15");
+    std::vector<StripNote> notes;
+    for (const std::int32_t tick : {0, 10, 20}) {
+        StripNote n;
+        n.tick = tick;
+        n.key = 62;
+        n.role = NoteRole::Melody;
+        n.listIndex = static_cast<std::int32_t>(notes.size());
+        notes.push_back(n);
+    }
+    PaperStrip strip;
+    strip.fit = fitStrip(notes, m, 480, {0, 10.0});
+    ASSERT_EQ(strip.fit.notes[1].status, NoteStatus::Moved);
+    ASSERT_EQ(strip.fit.notes[2].status, NoteStatus::TooClose);
+    const ByteSink bytes = stripSvg(strip);
+    const std::string svg(bytes.begin(), bytes.end());
+    // Strokes are drawn in the strip's own coordinates, moved onto the sheet by (10, 10).
+    ASSERT_NE(svg.find(R"re(transform="matrix(1,0,0,1,10,10)")re"), std::string::npos);
+    const auto near = [&](const Point& at, double radius) {
+        const std::vector<Shape> stroked = svgShapes(svg, false);
+        return std::any_of(stroked.begin(), stroked.end(), [&](const Shape& s) {
+            return std::abs(s.centre.x - at.x) < kTolerance &&
+                   std::abs(s.centre.y - at.y) < kTolerance &&
+                   std::abs(s.radius - radius) < kTolerance;
+        });
+    };
+    const double y = m.edge;
+    EXPECT_TRUE(near({strip.fit.notes[1].x, y + m.lineOf(74) * m.pitch}, m.hole / 2 + 0.6));
+    EXPECT_TRUE(near({strip.fit.notes[2].x, y + m.lineOf(62) * m.pitch}, 0.8));
+    EXPECT_EQ(filledShapes(svg).size(), 2u);  // the two holes
 }
 
 /// A grey image read from a binary PGM file.
@@ -319,46 +356,92 @@ TEST(Outputs, TheCsvListsEveryNoteInPlacingOrder) {
     EXPECT_EQ(csv.substr(csv.find('\n') + 1, 34), "32.000,7,72,on-comb,72,melody,360\n");
 }
 
-TEST(Outputs, PiecesAreCutBetweenHolesAndNeverLongerThanThePage) {
+/// Notes of the 15-note box at the given ticks, cycling over its lowest four lines so that no
+/// two come closer on one line than the gap (at 10 mm a beat, 480 ticks a beat).
+StripFit stripAt(const std::vector<std::int32_t>& ticks) {
     const Mechanism& m = box("15");
-    const auto notesEvery = [&](int ticks, int count) {
-        std::vector<StripNote> notes;
-        for (int i = 0; i < count; ++i) {
-            StripNote n;
-            n.tick = i * ticks;
-            n.key = static_cast<std::uint8_t>(m.keys[static_cast<std::size_t>(i % 4)]);
-            n.listIndex = i;
-            notes.push_back(n);
-        }
-        return notes;
-    };
-    const double reach = m.hole / 2 + 0.5;
-    // Holes 5 mm apart leave room for a cut; 2 mm apart there is none, and the cut goes through
-    // the middle of a gap, as late as it can.
-    for (const auto& [ticks, clean] : {std::pair{200, true}, std::pair{80, false}}) {
-        const StripFit fit = fitStrip(notesEvery(ticks, 400), m, 480, {0, 12.0});
-        const HolesAlong holes(fit);
-        const std::vector<StripPiece> pieces = cutIntoPieces(fit, holes, 250);
-        ASSERT_GT(pieces.size(), 2u);
-        EXPECT_DOUBLE_EQ(pieces.front().from, 0);
-        EXPECT_DOUBLE_EQ(pieces.back().to, fit.length());
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-            EXPECT_LE(pieces[i].length(), 250 + 1e-9);
-            if (i + 1 == pieces.size())
-                continue;
-            EXPECT_GE(pieces[i].length(), 250.0 / 4);
-            EXPECT_DOUBLE_EQ(pieces[i + 1].from, pieces[i].to);
-            const auto nearest = std::lower_bound(holes.xs.begin(), holes.xs.end(), pieces[i].to);
-            const double after = *nearest - pieces[i].to;
-            const double before = pieces[i].to - *(nearest - 1);
-            if (clean) {
-                EXPECT_GE(std::min(after, before), reach - 1e-9) << pieces[i].to;
-            } else {
-                EXPECT_NEAR(after, before, 1e-9) << pieces[i].to;
-                EXPECT_GE(pieces[i].length(), 250 - 2.0);
-            }
-        }
+    std::vector<StripNote> notes;
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        StripNote n;
+        n.tick = ticks[i];
+        n.key = static_cast<std::uint8_t>(m.keys[i % 4]);
+        n.listIndex = static_cast<std::int32_t>(i);
+        notes.push_back(n);
     }
+    return fitStrip(notes, m, 480, {0, 10.0});
+}
+
+TEST(Outputs, PiecesAreCutInTheMiddleOfTheWidestGapWithinThePage) {
+    // Holes 3 mm apart, but for a 16 mm gap from 233 to 249 whose middle lies 7 mm before the
+    // piece's end: the cut goes there rather than through the crowd at the end.
+    std::vector<std::int32_t> ticks;
+    for (int x = 20; x < 600; x += x == 233 ? 16 : 3) ticks.push_back((x - 20) * 48);
+    const StripFit fit = stripAt(ticks);
+    const HolesAlong holes(fit);
+    const std::vector<StripPiece> pieces = cutIntoPieces(fit, holes, 248);
+    ASSERT_GT(pieces.size(), 2u);
+    EXPECT_NEAR(pieces[0].to, 241, 1e-6);
+    ASSERT_TRUE(pieces[0].clearance);
+    EXPECT_NEAR(*pieces[0].clearance, 8 - 0.9, 1e-6);
+
+    // Every cut: the middle of the widest gap after the piece's start whose middle keeps the
+    // piece within the length; the pieces join end to end and cover the strip.
+    EXPECT_DOUBLE_EQ(pieces.front().from, 0);
+    EXPECT_DOUBLE_EQ(pieces.back().to, fit.length());
+    EXPECT_FALSE(pieces.back().clearance);
+    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+        EXPECT_LE(pieces[i].length(), 248 + 1e-9);
+        EXPECT_DOUBLE_EQ(pieces[i + 1].from, pieces[i].to);
+        double widest = 0;
+        for (std::size_t h = 0; h + 1 < holes.xs.size(); ++h) {
+            const double middle = (holes.xs[h] + holes.xs[h + 1]) / 2;
+            if (holes.xs[h] > pieces[i].from && middle <= pieces[i].from + 248)
+                widest = std::max(widest, holes.xs[h + 1] - holes.xs[h]);
+        }
+        const auto after = std::lower_bound(holes.xs.begin(), holes.xs.end(), pieces[i].to);
+        ASSERT_NE(after, holes.xs.begin());
+        EXPECT_NEAR(*after - pieces[i].to, widest / 2, 1e-6) << i;
+        EXPECT_NEAR(pieces[i].to - *(after - 1), widest / 2, 1e-6) << i;
+    }
+}
+
+TEST(Outputs, TheWarningsSayWhatToDo) {
+    // Holes 2 mm apart all along: every joint leaves 0.1 mm beside a hole's edge.
+    std::vector<std::int32_t> ticks;
+    for (int i = 0; i < 200; ++i) ticks.push_back(i * 96);
+    PaperStrip strip;
+    strip.fit = stripAt(ticks);
+    strip.baseTempo = 500000;  // 10 mm a beat at 120 a minute, 6.1 mm a turn: 196.7 rpm
+    const PrintLayout print = layoutForPrinting(strip.fit, HolesAlong(strip.fit), Paper::A4);
+    ASSERT_EQ(print.pieces.size(), 2u);
+    const std::vector<std::string> told = stripWarnings(strip, &print, true);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0],
+              "the crank would turn 196.7 times a minute, faster than a hand turns it evenly: "
+              "make the strip at 6.1 mm a beat (--mm-per-beat 6.1), which turns it about 120 "
+              "times a minute");
+    EXPECT_EQ(told[1],
+              "the cut between pieces 1 and 2 leaves 0.1 mm of paper beside a hole, less than "
+              "1.5 mm: cut there with care and tape the joint from the back, or print on A3 "
+              "(--paper A3)");
+    // In the window's words, without the options.
+    EXPECT_EQ(stripWarnings(strip, &print, false)[0].find("--"), std::string::npos);
+
+    // Nothing punched, too long to handle, a crank slower than a strip can be spaced for.
+    PaperStrip empty;
+    empty.fit = stripAt({});
+    EXPECT_EQ(stripWarnings(empty, nullptr, true).front(),
+              "the strip has no hole: nothing of the song lands on this comb; choose another box, "
+              "or a larger box size (--size)");
+    strip.fit.notes.back().x = 12'345;
+    strip.baseTempo = 150000;
+    const std::vector<std::string> long_ = stripWarnings(strip, nullptr, true);
+    ASSERT_EQ(long_.size(), 2u);
+    EXPECT_NE(long_[0].find("at 4.0 mm a beat (--mm-per-beat 4.0), which turns it about 262 "
+                            "times a minute, the fewest"),
+              std::string::npos)
+        << long_[0];
+    EXPECT_EQ(long_[1].rfind("the strip is 12.4 m long, more than 10 m", 0), 0u) << long_[1];
 }
 
 TEST(Outputs, AStripTooLongToDrawIsRefused) {

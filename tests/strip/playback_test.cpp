@@ -93,5 +93,30 @@ TEST_F(StripPlayback, PlayWithABoxSendsExactlyTheStripsNotes) {
     EXPECT_EQ(noteOnCount(), 12u);
 }
 
+TEST_F(StripPlayback, ACrankedBoxPlaysAtTheSongsTempoAndWindsNothing) {
+    const test::TempFolder folder;
+    const std::string tune = writeTune(folder);
+    PlayOptions options;
+    options.paperStrip = PaperStripBox{builtInMechanisms().front(), {}};
+    options.crank = true;
+    player->LoadByName(tune);
+    player->PlayClick(options, false);
+    ASSERT_TRUE(loop.runUntil([&] { return !player->isSettingUp(); }));
+    EXPECT_TRUE(sequencer->IsPlaying());
+    EXPECT_FALSE(timer.enabled);  // no spring runs down
+    EXPECT_EQ(sequencer->CurrentTempo(), 250000);
+    player->Timer1Timer(options);
+    EXPECT_EQ(sequencer->CurrentTempo(), 250000);
+    player->StopClick();
+
+    // The key winds nothing; after a stop the crank turns on at the same speed.
+    player->WindClick();
+    EXPECT_TRUE(sounds.played.empty());
+    EXPECT_TRUE(sequencer->IsPlaying());
+    EXPECT_FALSE(timer.enabled);
+    EXPECT_EQ(sequencer->CurrentTempo(), 250000);
+    player->StopClick();
+}
+
 }  // namespace
 }  // namespace qz
