@@ -64,6 +64,7 @@ const std::vector<Command>& commands() {
          {"--reduce"},
          {"-o", "--box", "--size", "--transpose", "--mm-per-beat", "--paper"},
          stripCommand},
+        {"combs", "", {}, {}, combsCommand},
     };
     return all;
 }
