@@ -65,6 +65,12 @@ const std::vector<Command>& commands() {
          {"-o", "--box", "--size", "--transpose", "--mm-per-beat", "--paper"},
          stripCommand},
         {"combs", "", {}, {}, combsCommand},
+        {"cylinder",
+         "FILE --comb NAME -o OUT [--size S] [--reduce] [--transpose auto|N]\n"
+         "       [--turn SECONDS]",
+         {"--reduce"},
+         {"-o", "--comb", "--size", "--transpose", "--turn"},
+         cylinderCommand},
     };
     return all;
 }
@@ -86,7 +92,8 @@ std::string usage() {
         "Sizes S: 0 Micro, 1 Tiny, 2 Little (default), 3 Not Little, 4 Large, 5 Monster. Spring\n"
         "positions P: 0 (runs down in 64 s) to 4 (640 s), 2 by default. OUT \"-\" is standard\n"
         "output. NAME: a paper-strip box that qazmir-cli boxes lists, or a profile's path. OUT of\n"
-        "strip: .csv, .svg, .pdf or .mid picks what is written. -- ends the options; --name=value\n"
+        "strip: .csv, .svg, .pdf or .mid picks what is written; of cylinder: .stl, .3mf, .scad,\n"
+        ".csv or .mid. -- ends the options; --name=value\n"
         "is --name value. The manual page qazmir-cli(1) explains every command and option.\n";
     return text;
 }
