@@ -102,6 +102,9 @@ void MusicBoxPlayer::arrangeAside(const PlayOptions& options) {
                 for (const anyEvent* e : list.events)
                     job->stripSerials.push_back(e != nullptr ? e->serial : -1);
                 job->stripFit = replaceWithStripNotes(list, roles, *options.paperStrip);
+            } else if (options.cylinder) {
+                replaceWithCylinderNotes(song, list, roles, options.arrangement,
+                                         *options.cylinder);
             }
             if (layOut) {
                 job->layout = std::make_shared<const StripViewLayout>(
@@ -141,6 +144,7 @@ void MusicBoxPlayer::arranged(const std::shared_ptr<ArrangementJob>& job) {
     arrangedSinceLoad_ = true;
     arrangedWith_ = job->options.arrangement;
     arrangedStrip_ = job->options.paperStrip;
+    arrangedCylinder_ = job->options.cylinder;
     ++arrangementNumber_;
     if (stage_ == Stage::Arranging) {
         baseTempo_ = job->baseTempo;
@@ -158,7 +162,7 @@ void MusicBoxPlayer::arrangeForView(const PlayOptions& options) {
     if (!songLoaded_ || isPlaying() || job_)
         return;
     if (arrangedSinceLoad_ && options.arrangement == arrangedWith_ &&
-        options.paperStrip == arrangedStrip_)
+        options.paperStrip == arrangedStrip_ && options.cylinder == arrangedCylinder_)
         return;
     // Arranging rolls the song's tracks back, which the notes of a stopped play list refer to:
     // the list is emptied, and a Wind after this has nothing to resume.

@@ -30,6 +30,7 @@
 #include "arrange/arrangement_options.h"
 #include "arrange/track_roles.h"
 #include "song/song.h"
+#include "cylinder/cylinder_fit.h"
 #include "strip/strip_fit.h"
 #include "strip/strip_view_layout.h"
 
@@ -46,6 +47,9 @@ struct PlayOptions {
     /// A paper-strip mechanism in place of the cylinder: Play then plays what its strip holds,
     /// the arrangement fitted to its comb (`replaceWithStripNotes`).
     std::optional<PaperStripBox> paperStrip;
+    /// A cylinder movement's comb in place of the cylinder: Play then plays one turn of the drum
+    /// printed for it, exactly its pins (`replaceWithCylinderNotes`).
+    std::optional<CylinderBox> cylinder;
 };
 
 /// Plays the program's sound effects by name ("soundWIND", ...), asynchronously.
@@ -208,6 +212,7 @@ class MusicBoxPlayer {
     // What the last arrangement was made with; a Play's spring options do not change it.
     ArrangementOptions arrangedWith_;
     std::optional<PaperStripBox> arrangedStrip_;
+    std::optional<CylinderBox> arrangedCylinder_;
 
     Stage stage_ = Stage::Idle;
     bool outputOpening_ = false;

@@ -14,6 +14,7 @@
 #include "cli/cylinder_options.h"
 #include "cli/file_errors.h"
 #include "cli/output.h"
+#include "cli/strip_options.h"
 #include "cylinder/comb.h"
 #include "cylinder/cylinder_outputs.h"
 #include "song/smf_reader.h"
@@ -154,6 +155,19 @@ std::optional<CylinderBox> cylinderBoxOption(const Args& args) {
     if (options.turn)
         comb = withTurn(comb, *options.turn);
     return CylinderBox{std::move(comb), CylinderOptions{options.transpose, std::nullopt}};
+}
+
+PlayedMechanism playedMechanismOption(const Args& args) {
+    if (!args.value("--comb")) {
+        if (args.value("--turn"))
+            throw UsageError{"--turn needs --comb"};
+        return {paperStripOption(args), std::nullopt};
+    }
+    if (args.value("--box"))
+        throw UsageError{"--box and --comb: a song plays on a strip or on a drum, not both"};
+    if (args.value("--mm-per-beat"))
+        throw UsageError{"--mm-per-beat needs --box"};
+    return {std::nullopt, cylinderBoxOption(args)};
 }
 
 int combsCommand(const Args& args, std::ostream& out) {

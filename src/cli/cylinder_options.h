@@ -8,6 +8,7 @@
 
 #include "cli/cli_args.h"
 #include "cylinder/cylinder_fit.h"
+#include "strip/strip_fit.h"
 
 namespace qz::cli {
 
@@ -18,5 +19,14 @@ CylinderOptions cylinderOptions(const Args& args);
 /// without --comb. Raises StripError for a comb there is none of, a damaged profile or a turn the
 /// comb cannot take.
 std::optional<CylinderBox> cylinderBoxOption(const Args& args);
+
+/// What play and render fit the song to: a paper strip (--box), a drum (--comb) or neither.
+struct PlayedMechanism {
+    std::optional<PaperStripBox> paperStrip;
+    std::optional<CylinderBox> cylinder;
+};
+/// Raises UsageError for --box with --comb, or an option of one given without it; StripError
+/// as `paperStripOption` and `cylinderBoxOption` do.
+PlayedMechanism playedMechanismOption(const Args& args);
 
 }  // namespace qz::cli
