@@ -64,9 +64,9 @@ const std::vector<Command>& commands() {
         {"boxes", "", {}, {}, boxesCommand},
         {"strip",
          "FILE --box NAME [-o OUT] [--size S] [--reduce] [--transpose auto|N]\n"
-         "       [--mm-per-beat auto|X] [--paper A4|A3|Letter]",
+         "       [--mm-per-beat auto|X] [--paper A4|A3|Letter] [--bed WxH]",
          {"--reduce"},
-         {"-o", "--box", "--size", "--transpose", "--mm-per-beat", "--paper"},
+         {"-o", "--box", "--size", "--transpose", "--mm-per-beat", "--paper", "--bed"},
          stripCommand},
         {"combs", "", {}, {}, combsCommand},
         {"cylinder",
@@ -95,10 +95,10 @@ std::string usage() {
         "  --version               the version\n"
         "Sizes S: 0 Micro, 1 Tiny, 2 Little (default), 3 Not Little, 4 Large, 5 Monster. Spring\n"
         "positions P: 0 (runs down in 64 s) to 4 (640 s), 2 by default. OUT \"-\" is standard\n"
-        "output. NAME: a paper-strip box that qazmir-cli boxes lists (for --comb, a comb that\n"
-        "qazmir-cli combs lists), or a profile's path. OUT of strip: .csv, .svg, .pdf or .mid\n"
-        "picks what is written; of cylinder: .stl, .3mf, .scad, .csv or .mid. -- ends the\n"
-        "options; --name=value is --name value. The manual page\n"
+        "output. NAME: a paper-strip box that qazmir-cli boxes lists (for --comb, a comb\n"
+        "that qazmir-cli combs lists), or a profile's path. OUT of strip: .csv, .svg, .pdf,\n"
+        "-cut.svg, .dxf or .mid picks what is written; of cylinder: .stl, .3mf, .scad, .csv or\n"
+        ".mid. -- ends the options; --name=value is --name value. The manual page\n"
         "qazmir-cli(1) explains every command and option.\n";
     return text;
 }
