@@ -19,13 +19,15 @@ namespace {
 constexpr double kRoundingSlack = 1e-9;
 constexpr double kLongestTurn = 3600.0;
 
-/// The pins of one tooth, by time. A tooth holds at most a turn / recover pins, so a sorted
-/// vector is the cheapest set.
+/// The pins of one tooth, by time. A tooth holds at most turn / recover pins, so a sorted vector
+/// is the cheapest set.
 class ToothPins {
   public:
-    bool holdsAt(std::int32_t tick) const {
-        return std::any_of(pins_.begin(), pins_.end(),
-                           [tick](const Pin& p) { return p.tick == tick; });
+    /// Whether a pin stands at `tick`, whose time is `seconds`.
+    bool holdsAt(std::int32_t tick, double seconds) const {
+        const auto at = std::lower_bound(pins_.begin(), pins_.end(), seconds,
+                                         [](const Pin& p, double s) { return p.seconds < s; });
+        return at != pins_.end() && at->tick == tick;
     }
 
     /// Seconds since the tooth's last pin before `seconds`, counting round the drum (a pin later
@@ -89,7 +91,7 @@ class PinPlacer {
             return;
         }
         for (const int t : teeth) {
-            if (tooth(t).holdsAt(n.note.tick)) {
+            if (tooth(t).holdsAt(n.note.tick, n.seconds)) {
                 n.tooth = static_cast<std::int16_t>(t);
                 n.status = PinStatus::Merged;
                 return;
@@ -217,14 +219,19 @@ void checkCanPin(const midiSong& song) {
 
 Comb withTurn(const Comb& comb, double turn) {
     if (!(turn > comb.recover && turn <= kLongestTurn)) {
-        throw StripError("The turn must take more than the comb's recover time (" +
-                         formatNumber(comb.recover) + " s) and at most 3600 s.");
+        // Appended piece by piece: GCC 12 warns wrongly about a literal + std::string here.
+        std::string message = "The turn must take more than the comb's recover time (";
+        message += formatNumber(comb.recover);
+        message += " s) and at most 3600 s.";
+        throw StripError(message);
     }
     Comb c = comb;
     c.turn = turn;
     if (c.pinDegrees() >= c.degreesIn(c.recover)) {
-        throw StripError("A turn of " + formatNumber(turn) +
-                         " s is too long for this drum: pins of one tooth would meet.");
+        std::string message = "A turn of ";
+        message += formatNumber(turn);
+        message += " s is too long for this drum: pins of one tooth would meet.";
+        throw StripError(message);
     }
     return c;
 }
@@ -269,8 +276,8 @@ Cylinder makeCylinder(midiSong& song, midiTrack& playList, const SongRoles& role
                       const CylinderOptions& cylinder) {
     checkCanPin(song);
     ArrangementOptions wholeKeyboard = options;
-    wholeKeyboard.lowLimit = "0";
-    wholeKeyboard.highLimit = "127";
+    wholeKeyboard.lowLimit = std::to_string(0);
+    wholeKeyboard.highLimit = std::to_string(127);
     playList.releaseOwnedEvents();
     arrange(song, playList, wholeKeyboard);
     const std::int32_t tempo = baseTempo(song, roles);

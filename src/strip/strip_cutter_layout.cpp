@@ -46,7 +46,7 @@ class PieceEngraver {
             const StrokePoint centre = at(n.x, m_.lineOffset(n.line));
             drawing_.holes.push_back({centre[0], centre[1], m_.hole});
         }
-        lines();
+        lines(first);
         beats();
         band(first);
         if (first)
@@ -63,12 +63,19 @@ class PieceEngraver {
         drawing_.engraving.push_back({at(x1, y1), at(x2, y2)});
     }
 
-    void lines() {
+    /// Each line from the piece's start, or on the first piece from its note names on.
+    void lines(bool first) {
         const StripPiece& p = placed_->piece;
-        for (int i = 0; i < m_.lines(); ++i) line(p.from, m_.lineOffset(i), p.to, m_.lineOffset(i));
+        const double start = first ? labelsEnd() : p.from;
+        for (int i = 0; i < m_.lines(); ++i) line(start, m_.lineOffset(i), p.to, m_.lineOffset(i));
     }
 
-    /// A line across the strip at every beat from the first hole's place.
+    /// The band above line 0 where no hole reaches, which holds the letters.
+    double bandHeight() const { return m_.edge - m_.hole / 2; }
+
+    double labelsEnd() const { return kLeadMillimetres - m_.hole / 2 - 1.0; }
+
+    /// A line across the strip below the letters' band at every beat from the first hole's place.
     void beats() {
         const StripPiece& p = placed_->piece;
         const double step = strip_.fit.mmPerBeat;
@@ -79,7 +86,7 @@ class PieceEngraver {
             if (x > end + 1e-9)
                 break;
             if (x >= p.from)
-                line(x, 0, x, m_.width);
+                line(x, bandHeight(), x, m_.width);
         }
     }
 
@@ -87,7 +94,7 @@ class PieceEngraver {
     /// the piece's number, and on the first piece the title and the box.
     void band(bool first) {
         const StripPiece& p = placed_->piece;
-        const double room = m_.edge - m_.hole / 2;
+        const double room = bandHeight();
         const double height = std::min(kLetterHeight, room * 0.6);
         const double baseline = (room + height) / 2;
         const double middle = baseline - height / 2;
@@ -112,7 +119,7 @@ class PieceEngraver {
         const double height = std::min(kLetterHeight, m_.pitch * 0.7);
         for (int i = 0; i < m_.lines(); ++i) {
             const std::string name = keyName(m_.keys[static_cast<std::size_t>(i)]);
-            const double right = kLeadMillimetres - m_.hole / 2 - 1.5;
+            const double right = labelsEnd() - 0.5;
             const double left = right - strokeTextWidth(name, height);
             const double baseline = m_.lineOffset(i) + height / 2;
             for (Stroke& s : strokeText(name, 0, 0, height)) {
