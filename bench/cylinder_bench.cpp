@@ -37,10 +37,10 @@ void BM_CylinderOfATypicalSong(benchmark::State& state) {
         qz::loadFromMemory(song, file, "dmp-twinkle.kar");
         const qz::SongRoles roles = qz::classifyTracks(song);
         qz::PlayListOwner owner(song);
-        const qz::Cylinder cylinder = qz::makeCylinder(song, owner.list(), roles, {},
-                                                       qz::builtInCombs().front(), {});
-        const qz::ByteSink out = ThreeMf ? qz::cylinder3mf(cylinder.fit, cylinder.title)
-                                         : qz::cylinderStl(cylinder.fit);
+        const qz::Cylinder cylinder =
+            qz::makeCylinder(song, owner.list(), roles, {}, qz::builtInCombs().front(), {});
+        const qz::ByteSink out =
+            ThreeMf ? qz::cylinder3mf(cylinder.fit, cylinder.title) : qz::cylinderStl(cylinder.fit);
         bytes = out.size();
         pins = static_cast<std::size_t>(cylinder.fit.counts().pins());
         benchmark::DoNotOptimize(out.data());

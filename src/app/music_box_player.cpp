@@ -198,6 +198,19 @@ PaperStrip MusicBoxPlayer::makePaperStrip(const ArrangementOptions& options,
     return qz::makePaperStrip(*song_, PlayList(), roles_, options, box);
 }
 
+Cylinder MusicBoxPlayer::makeCylinder(const ArrangementOptions& options, const CylinderBox& box) {
+    // Arranging refills the play list, which must not change under the sequencer.
+    if (isPlaying())
+        throw std::runtime_error(
+            "The cylinder cannot be made while the music box plays. Stop it first.");
+    if (job_)
+        throw std::runtime_error(
+            "The music box is still arranging the song. Try again in a moment.");
+    sequencer_.setOnSongEnd(nullptr);
+    PlayList().releaseOwnedEvents();
+    return qz::makeCylinder(*song_, PlayList(), roles_, options, box.comb, box.fit);
+}
+
 bool MusicBoxPlayer::isPlaying() const {
     return stage_ != Stage::Idle || awaitingSongEnd_ || sequencer_.IsPlaying();
 }

@@ -102,6 +102,8 @@ class MusicBoxPlayer {
     /// to the comb. Raises `std::runtime_error` while playing or arranging, `StripError` for a
     /// song that cannot be laid out.
     PaperStrip makePaperStrip(const ArrangementOptions& options, const PaperStripBox& box);
+    /// As `makePaperStrip`, the drum to print for the comb of `box`.
+    Cylinder makeCylinder(const ArrangementOptions& options, const CylinderBox& box);
 
     /// Whether the box counts as playing for the actions: from Play until its flow has started the
     /// song, while the sequencer plays, and while the end of a single pass is on its way to the

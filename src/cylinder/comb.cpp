@@ -19,9 +19,9 @@ constexpr double kLongestTime = 3600.0;
 constexpr int kLargestSounds = 48;
 constexpr int kMostTeeth = 256;
 
-constexpr std::array<std::string_view, 12> kCombKeys{"title", "keys", "sounds", "diameter",
-                                                     "length", "first", "pitch", "pin",
-                                                     "height", "axle", "turn", "recover"};
+constexpr std::array<std::string_view, 12> kCombKeys{"title",  "keys",  "sounds", "diameter",
+                                                     "length", "first", "pitch",  "pin",
+                                                     "height", "axle",  "turn",   "recover"};
 
 Comb eighteenNote(std::string name, std::string title, int sounds) {
     Comb c;
@@ -81,9 +81,9 @@ class CombReader {
             c.axle = profile_.number(key, 0, kLargestLength, false,
                                      "axle must be a diameter in millimetres from 0 to 1000");
         } else {
-            const double v = profile_.number(
-                key, 0, kLargestLength, true,
-                key + " must be a length in millimetres above 0 and at most 1000");
+            const double v =
+                profile_.number(key, 0, kLargestLength, true,
+                                key + " must be a length in millimetres above 0 and at most 1000");
             double* field = key == "diameter" ? &c.diameter
                             : key == "length" ? &c.length
                             : key == "first"  ? &c.first
@@ -119,13 +119,13 @@ class CombReader {
                                formatNumber(needed) + " mm");
         }
         if (c.recover >= c.turn) {
-            fail("recover", "recover " + formatNumber(c.recover) +
-                                " leaves no time in a turn of " + formatNumber(c.turn) + " s");
+            fail("recover", "recover " + formatNumber(c.recover) + " leaves no time in a turn of " +
+                                formatNumber(c.turn) + " s");
         }
         // Two pins of one tooth stand at least `recover` apart: they must not touch.
         if (c.pinDegrees() >= c.degreesIn(c.recover)) {
-            fail("recover", "recover " + formatNumber(c.recover) +
-                                " s is too short for pins of " + formatNumber(c.pin) +
+            fail("recover", "recover " + formatNumber(c.recover) + " s is too short for pins of " +
+                                formatNumber(c.pin) +
                                 " mm on this drum: pins of one tooth would meet");
         }
     }

@@ -17,8 +17,8 @@ std::string cylinderCsv(const CylinderFit& fit) {
     char row[128];
     for (const PinNote& n : fit.notes) {
         const int length = std::snprintf(row, sizeof row, "%.3f,%d,%d,%s,%d,%s,%d\n", n.angle,
-                                          n.tooth, n.key, pinStatusName(n.status), n.note.key,
-                                          tuneRoleName(n.note.role), n.note.tick);
+                                         n.tooth, n.key, pinStatusName(n.status), n.note.key,
+                                         tuneRoleName(n.note.role), n.note.tick);
         csv.append(row, static_cast<std::size_t>(std::clamp(length, 0, int{sizeof row} - 1)));
     }
     return csv;

@@ -37,8 +37,8 @@ class ToothPins {
             return std::numeric_limits<double>::infinity();
         const auto after = std::lower_bound(pins_.begin(), pins_.end(), seconds,
                                             [](const Pin& p, double s) { return p.seconds < s; });
-        const double before = after != pins_.begin() ? (after - 1)->seconds
-                                                     : pins_.back().seconds - turn;
+        const double before =
+            after != pins_.begin() ? (after - 1)->seconds : pins_.back().seconds - turn;
         return seconds - before;
     }
 
@@ -156,8 +156,8 @@ void endAtTheNextStrike(std::vector<TuneNote>& notes, std::int64_t turnEnd) {
     last.fill(notes.size());
     for (std::size_t i = 0; i < notes.size(); ++i) {
         TuneNote& n = notes[i];
-        n.duration = static_cast<std::int32_t>(
-            std::clamp<std::int64_t>(turnEnd - n.tick, 0, n.duration));
+        n.duration =
+            static_cast<std::int32_t>(std::clamp<std::int64_t>(turnEnd - n.tick, 0, n.duration));
         const std::size_t slot = std::size_t{n.channel} * 128 + n.key;
         if (last[slot] < notes.size()) {
             TuneNote& before = notes[last[slot]];
@@ -247,15 +247,14 @@ CylinderFit fitCylinder(std::vector<TuneNote> notes, const Comb& comb, int divis
     fit.division = division;
     fit.baseTempo = baseTempo;
     const std::vector<int> distinct = comb.distinctKeys();
-    fit.transpose = options.transpose
-                        ? *options.transpose
-                        : bestTransposition(notes, combKeySet(distinct),
-                                            kLargestCylinderTransposition);
+    fit.transpose = options.transpose ? *options.transpose
+                                      : bestTransposition(notes, combKeySet(distinct),
+                                                          kLargestCylinderTransposition);
     if (!notes.empty()) {
-        fit.firstTick = std::min_element(notes.begin(), notes.end(), [](const auto& a,
-                                                                        const auto& b) {
-                            return a.tick < b.tick;
-                        })->tick;
+        fit.firstTick =
+            std::min_element(notes.begin(), notes.end(), [](const auto& a, const auto& b) {
+                return a.tick < b.tick;
+            })->tick;
     }
     sortForPlacing(notes);
     const double secondsPerTick = std::max<std::int32_t>(baseTempo, 0) / 1e6 / division;
@@ -281,9 +280,9 @@ Cylinder makeCylinder(midiSong& song, midiTrack& playList, const SongRoles& role
     playList.releaseOwnedEvents();
     arrange(song, playList, wholeKeyboard);
     const std::int32_t tempo = baseTempo(song, roles);
-    return Cylinder{fitCylinder(tuneNotesOf(song, playList, roles), comb, song.division, tempo,
-                                cylinder),
-                    song.title(), roles.channelRoles, options.size};
+    return Cylinder{
+        fitCylinder(tuneNotesOf(song, playList, roles), comb, song.division, tempo, cylinder),
+        song.title(), roles.channelRoles, options.size};
 }
 
 std::vector<TuneNote> cylinderSoundingNotes(const CylinderFit& fit) {

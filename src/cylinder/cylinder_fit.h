@@ -79,9 +79,9 @@ struct CylinderOptions {
 struct CylinderFit {
     Comb comb;  // with the turn the fit used
     int transpose = 0;
-    int division = 0;               // ticks per beat
-    std::int32_t baseTempo = 0;     // microseconds per beat
-    std::int32_t firstTick = 0;     // the first note's tick: angle 0
+    int division = 0;            // ticks per beat
+    std::int32_t baseTempo = 0;  // microseconds per beat
+    std::int32_t firstTick = 0;  // the first note's tick: angle 0
     /// Every note of the play list in placing order: melody, then bass, then other, each in time
     /// order (tick, transposed key, list order).
     std::vector<PinNote> notes;

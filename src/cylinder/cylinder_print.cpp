@@ -20,11 +20,13 @@ void appendFloat(ByteSink& out, double v) {
     const float f = static_cast<float>(v);
     std::uint32_t bits = 0;
     std::memcpy(&bits, &f, sizeof bits);
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(bits >> shift));
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<std::uint8_t>(bits >> shift));
 }
 
 void appendWord(ByteSink& out, std::uint32_t v) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
 /// Releases a lib3mf object when it goes.
@@ -94,8 +96,8 @@ ByteSink cylinder3mf(const CylinderFit& fit, const std::string& title) {
         for (int k = 0; k < 3; ++k) triangles[i].m_nIndices[k] = mesh.triangles[i][k];
     }
     check3mf(NMR::lib3mf_meshobject_setgeometry(
-                 rawObject, vertices.data(), static_cast<DWORD>(vertices.size()),
-                 triangles.data(), static_cast<DWORD>(triangles.size())),
+                 rawObject, vertices.data(), static_cast<DWORD>(vertices.size()), triangles.data(),
+                 static_cast<DWORD>(triangles.size())),
              "geometry");
     NMR::PLib3MFModelBuildItem* rawItem = nullptr;
     check3mf(NMR::lib3mf_model_addbuilditem(rawModel, rawObject, nullptr, &rawItem), "build item");
@@ -133,8 +135,8 @@ std::string cylinderScad(const CylinderFit& fit, const std::string& title) {
         scad += "  [" + std::to_string(p.tooth) + ", " + scadNumber(p.angle) + "],\n";
     scad += "];\n\n";
     // The pin starts a little inside the drum's facets, so that the union joins them.
-    scad += "sunk = " + scadNumber(radius - radius * std::cos(3.14159265358979 / 90) + 0.05) +
-            ";\n\n";
+    scad +=
+        "sunk = " + scadNumber(radius - radius * std::cos(3.14159265358979 / 90) + 0.05) + ";\n\n";
     scad +=
         "module pin_at(tooth, angle) {\n"
         "  rotate([0, 0, angle])\n"

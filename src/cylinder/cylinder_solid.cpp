@@ -32,7 +32,7 @@ double dot(const Point& a, const Point& b) {
 struct RingVertex {
     double u = 0;  // radians, from the ring's start
     std::uint32_t index = 0;
-    int pin = -1;          // the pin whose corner it is
+    int pin = -1;           // the pin whose corner it is
     bool pinStart = false;  // the corner where the pin's opening begins, going round
 };
 using Ring = std::vector<RingVertex>;
@@ -232,8 +232,8 @@ class SolidBuilder {
         const double reach = radius_ + comb_.height;
         const double half = comb_.pin / 2;
         const auto topCorner = [&](double s, double z) {
-            return vertex({reach * out[0] + s * half * side[0], reach * out[1] + s * half * side[1],
-                           z});
+            return vertex(
+                {reach * out[0] + s * half * side[0], reach * out[1] + s * half * side[1], z});
         };
         const double zLow = at(lower[i].index)[2];
         const double zHigh = at(upper[i].index)[2];
@@ -258,8 +258,7 @@ class SolidBuilder {
             const std::uint32_t low = vertex({0, 0, 0});
             const std::uint32_t high = vertex({0, 0, comb_.length});
             for (std::size_t i = 0; i < bottom.size(); ++i) {
-                triangle(low, bottom[i].index, bottom[(i + 1) % bottom.size()].index,
-                         Facing::Down);
+                triangle(low, bottom[i].index, bottom[(i + 1) % bottom.size()].index, Facing::Down);
             }
             for (std::size_t i = 0; i < top.size(); ++i)
                 triangle(high, top[i].index, top[(i + 1) % top.size()].index, Facing::Up);

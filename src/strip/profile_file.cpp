@@ -164,8 +164,8 @@ std::vector<int> ProfileFile::keyList(const std::string& key, bool ascending) co
                              "\" is neither a MIDI key 0-127 nor a note name such as A#4");
         }
         if (ascending && !keys.empty() && *k <= keys.back()) {
-            fail(s.line, key + " must ascend: " + std::string(token) + " follows " +
-                             keyName(keys.back()));
+            fail(s.line,
+                 key + " must ascend: " + std::string(token) + " follows " + keyName(keys.back()));
         }
         keys.push_back(*k);
     }

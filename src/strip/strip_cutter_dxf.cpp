@@ -11,9 +11,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
-#include <memory>
 
 #include "strip/strip_cutter.h"
 
@@ -212,7 +212,8 @@ ByteSink stripCutterDxf(const CutterDrawing& drawing) {
     {
         DxfWriter writer(drawing, file.path());
         if (!writer.ok())
-            throw StripError("The DXF file could not be made: its temporary file cannot be written.");
+            throw StripError(
+                "The DXF file could not be made: its temporary file cannot be written.");
         writer.write();
     }
     std::ifstream in(file.path(), std::ios::binary);

@@ -39,8 +39,8 @@ class PieceEngraver {
     void draw(const CutterPiece& placed, bool first, bool last) {
         placed_ = &placed;
         const StripPiece& p = placed.piece;
-        drawing_.cuts.push_back({at(p.from, 0), at(p.to, 0), at(p.to, m_.width),
-                                 at(p.from, m_.width), at(p.from, 0)});
+        drawing_.cuts.push_back(
+            {at(p.from, 0), at(p.to, 0), at(p.to, m_.width), at(p.from, m_.width), at(p.from, 0)});
         for (const std::size_t i : holes_.within(p, last)) {
             const FittedNote& n = strip_.fit.notes[i];
             const StrokePoint centre = at(n.x, m_.lineOffset(n.line));
@@ -109,7 +109,8 @@ class PieceEngraver {
         const double space = p.length() - kArrowLength - 6;
         while (!text.empty() && strokeTextWidth(text, height) > space) text.pop_back();
         for (Stroke& s : strokeText(text, 0, 0, height)) {
-            for (StrokePoint& point : s) point = at(start + kArrowLength + 2 + point[0], baseline + point[1]);
+            for (StrokePoint& point : s)
+                point = at(start + kArrowLength + 2 + point[0], baseline + point[1]);
             drawing_.engraving.push_back(std::move(s));
         }
     }
@@ -166,8 +167,8 @@ CutterDrawing cutterDrawing(const PaperStrip& strip, Paper paper, CutterBed bed)
 
     CutterDrawing drawing;
     drawing.height = bed.height;
-    const int perBed =
-        std::max(1, static_cast<int>(std::floor((bed.height + kPieceSpacing) / (m.width + kPieceSpacing))));
+    const int perBed = std::max(
+        1, static_cast<int>(std::floor((bed.height + kPieceSpacing) / (m.width + kPieceSpacing))));
     drawing.pieces.reserve(pieces.size());
     PieceEngraver engraver(strip, holes, drawing);
     for (std::size_t i = 0; i < pieces.size(); ++i) {

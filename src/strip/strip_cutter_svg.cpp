@@ -32,9 +32,10 @@ std::string points(const Stroke& s) {
 ByteSink stripCutterSvg(const CutterDrawing& drawing) {
     const std::string w = number(drawing.width);
     const std::string h = number(drawing.height);
-    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
-                      w + "mm\" height=\"" + h + "mm\" viewBox=\"0 0 " + w + " " + h + "\">\n";
+    std::string svg =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
+        w + "mm\" height=\"" + h + "mm\" viewBox=\"0 0 " + w + " " + h + "\">\n";
     svg += "<g id=\"CUT\" fill=\"none\" stroke=\"#ff0000\" stroke-width=\"0.01\">\n";
     for (const Stroke& outline : drawing.cuts) {
         // The outline's last point repeats its first: the polygon closes itself.
@@ -45,8 +46,9 @@ ByteSink stripCutterSvg(const CutterDrawing& drawing) {
         svg += "<circle cx=\"" + number(hole.x) + "\" cy=\"" + number(hole.y) + "\" r=\"" +
                number(hole.diameter / 2) + "\"/>\n";
     }
-    svg += "</g>\n<g id=\"ENGRAVE\" fill=\"none\" stroke=\"#0000ff\" stroke-width=\"0.1\" "
-           "stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
+    svg +=
+        "</g>\n<g id=\"ENGRAVE\" fill=\"none\" stroke=\"#0000ff\" stroke-width=\"0.1\" "
+        "stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
     for (const Stroke& s : drawing.engraving) svg += "<polyline points=\"" + points(s) + "\"/>\n";
     svg += "</g>\n</svg>\n";
     return {svg.begin(), svg.end()};

@@ -15,61 +15,116 @@ constexpr double kCapHeight = 6;
 /// grid (x 0-4, y 0-6 upwards from the baseline).
 std::string_view glyph(char c) {
     switch (c) {
-        case 'A': return "0004264440 0343";
-        case 'B': return "00063645443303 3342413000";
-        case 'C': return "4536160501103041";
-        case 'D': return "00062644422000";
-        case 'E': return "40000646 0333";
-        case 'F': return "000646 0333";
-        case 'G': return "45361605011030414323";
-        case 'H': return "0006 4046 0343";
-        case 'I': return "1030 2026 1636";
-        case 'J': return "4641301001";
-        case 'K': return "0006 4603 1440";
-        case 'L': return "060040";
-        case 'M': return "0006234640";
-        case 'N': return "00064046";
-        case 'O': return "100105163645413010";
-        case 'P': return "00063645443303";
-        case 'Q': return "100105163645413010 2240";
-        case 'R': return "00063645443303 2340";
-        case 'S': return "453616050413334241301001";
-        case 'T': return "0646 2026";
-        case 'U': return "060110304146";
-        case 'V': return "062046";
-        case 'W': return "0610233046";
-        case 'X': return "0046 0640";
-        case 'Y': return "062346 2320";
-        case 'Z': return "06460040";
-        case '0': return "100105163645413010 0145";
-        case '1': return "152620 1030";
-        case '2': return "05163645440040";
-        case '3': return "05163645443313 334241301001";
-        case '4': return "30360242";
-        case '5': return "460604344341301001";
-        case '6': return "4536160501103041423303";
-        case '7': return "064610";
-        case '8': return "13040516364544331302011030414233";
-        case '9': return "4313040516364541301001";
-        case '-': return "0333";
-        case '+': return "0343 2125";
-        case '=': return "0242 0444";
-        case '.': return "1011";
-        case ',': return "1100";
-        case ':': return "1314 1011";
-        case ';': return "1314 1100";
-        case '/': return "0046";
-        case '(': return "36141230";
-        case ')': return "16343210";
-        case '#': return "1016 3036 0242 0444";
-        case '\'': return "2625";
-        case '"': return "1615 3635";
-        case '!': return "2622 2021";
-        case '_': return "0040";
-        case '<': return "402246";
-        case '>': return "004206";
-        case ' ': return "";
-        default: return "05163645442322 2021";  // ?
+        case 'A':
+            return "0004264440 0343";
+        case 'B':
+            return "00063645443303 3342413000";
+        case 'C':
+            return "4536160501103041";
+        case 'D':
+            return "00062644422000";
+        case 'E':
+            return "40000646 0333";
+        case 'F':
+            return "000646 0333";
+        case 'G':
+            return "45361605011030414323";
+        case 'H':
+            return "0006 4046 0343";
+        case 'I':
+            return "1030 2026 1636";
+        case 'J':
+            return "4641301001";
+        case 'K':
+            return "0006 4603 1440";
+        case 'L':
+            return "060040";
+        case 'M':
+            return "0006234640";
+        case 'N':
+            return "00064046";
+        case 'O':
+            return "100105163645413010";
+        case 'P':
+            return "00063645443303";
+        case 'Q':
+            return "100105163645413010 2240";
+        case 'R':
+            return "00063645443303 2340";
+        case 'S':
+            return "453616050413334241301001";
+        case 'T':
+            return "0646 2026";
+        case 'U':
+            return "060110304146";
+        case 'V':
+            return "062046";
+        case 'W':
+            return "0610233046";
+        case 'X':
+            return "0046 0640";
+        case 'Y':
+            return "062346 2320";
+        case 'Z':
+            return "06460040";
+        case '0':
+            return "100105163645413010 0145";
+        case '1':
+            return "152620 1030";
+        case '2':
+            return "05163645440040";
+        case '3':
+            return "05163645443313 334241301001";
+        case '4':
+            return "30360242";
+        case '5':
+            return "460604344341301001";
+        case '6':
+            return "4536160501103041423303";
+        case '7':
+            return "064610";
+        case '8':
+            return "13040516364544331302011030414233";
+        case '9':
+            return "4313040516364541301001";
+        case '-':
+            return "0333";
+        case '+':
+            return "0343 2125";
+        case '=':
+            return "0242 0444";
+        case '.':
+            return "1011";
+        case ',':
+            return "1100";
+        case ':':
+            return "1314 1011";
+        case ';':
+            return "1314 1100";
+        case '/':
+            return "0046";
+        case '(':
+            return "36141230";
+        case ')':
+            return "16343210";
+        case '#':
+            return "1016 3036 0242 0444";
+        case '\'':
+            return "2625";
+        case '"':
+            return "1615 3635";
+        case '!':
+            return "2622 2021";
+        case '_':
+            return "0040";
+        case '<':
+            return "402246";
+        case '>':
+            return "004206";
+        case ' ':
+            return "";
+        default:
+            return "05163645442322 2021";  // ?
     }
 }
 

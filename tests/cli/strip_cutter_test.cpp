@@ -38,7 +38,7 @@ TEST(StripCutter, EzdxfAuditsTheDxfCleanAndFindsEveryHoleWhereTheListingPutsIt) 
         std::vector<std::string> files;
         for (const char* name : {"twinkle.DXF", "twinkle-CUT.svg", "twinkle.csv"}) {
             std::vector<std::string> args{"strip", corpusFile("mma-twinkle.mid"), "--box", box,
-                                          "-o", folder.path() + name};
+                                          "-o",    folder.path() + name};
             if (*bed != '\0') {
                 args.push_back("--bed");
                 args.push_back(bed);

@@ -27,8 +27,8 @@ TEST(Combs, TheBuiltInCombs) {
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].name, "18C");
     EXPECT_EQ(all[1].name, "18Ab");
-    EXPECT_EQ(all[0].keys, (std::vector<int>{72, 74, 76, 77, 79, 81, 83, 84, 84, 86, 88, 88, 89,
-                                             91, 91, 93, 95, 96}));
+    EXPECT_EQ(all[0].keys, (std::vector<int>{72, 74, 76, 77, 79, 81, 83, 84, 84, 86, 88, 88, 89, 91,
+                                             91, 93, 95, 96}));
     EXPECT_EQ(all[1].keys, all[0].keys);
     EXPECT_EQ(all[0].sounds, 0);
     EXPECT_EQ(all[1].sounds, -4);
@@ -71,8 +71,9 @@ TEST(Combs, AUsersProfileReplacesABuiltInOneOfItsNameAndIsFoundFirst) {
 
 TEST(Combs, ADamagedProfileNamesItsFileLineAndFault) {
     const test::TempFolder folder;
-    const std::string good = "keys = C5 D5\ndiameter = 13\nlength = 5\nfirst = 1\npitch = 1\n"
-                             "pin = 0.6\nheight = 0.8\naxle = 2\nturn = 16\nrecover = 0.5\n";
+    const std::string good =
+        "keys = C5 D5\ndiameter = 13\nlength = 5\nfirst = 1\npitch = 1\n"
+        "pin = 0.6\nheight = 0.8\naxle = 2\nturn = 16\nrecover = 0.5\n";
     const std::vector<std::pair<std::string, std::string>> cases{
         {"keys = C5 H5\n", ":1: keys: \"H5\" is neither"},
         {good + "sounds = 1.5\n", ":11: sounds must be a whole number"},

@@ -105,8 +105,7 @@ TEST(CylinderCli, RenderWithACombPlaysOneTurn) {
                                   "--turn", "6", "-o", wav, "--rate", "8000"});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     // 16-bit stereo: the set-up's moment, one turn, and two seconds of decay.
-    const double seconds =
-        static_cast<double>(std::filesystem::file_size(wav) - 44) / (8000 * 4);
+    const double seconds = static_cast<double>(std::filesystem::file_size(wav) - 44) / (8000 * 4);
     EXPECT_GT(seconds, 6 + 2);
     EXPECT_LT(seconds, 6 + 2.5);
 }

@@ -60,9 +60,9 @@ TEST(CylinderFit, ADuplicateToothTakesThePinWhenItHasRestedLongest) {
     // In time order: both rested (the lower takes it), the first still ringing, the first rested
     // exactly `recover`, both busy, the same time as a pin (another part's note), and the second
     // tooth rested longer than the first.
-    const std::vector<TuneNote> notes{note(0, 72),      note(0.25, 72), note(0.5, 72),
-                                      note(0.6, 72),    note(2.0, 72),
-                                      note(0.5, 72, TuneRole::Other)};
+    const std::vector<TuneNote> notes{note(0, 72),   note(0.25, 72),
+                                      note(0.5, 72), note(0.6, 72),
+                                      note(2.0, 72), note(0.5, 72, TuneRole::Other)};
     const CylinderFit fit = fitCylinder(notes, smallComb(), kDivision, kTempo, {0, {}});
     expectFates(fit, {{"on-comb", 0},
                       {"on-comb", 1},
@@ -84,8 +84,8 @@ TEST(CylinderFit, TheSeamStaysClearAndRestCountsRoundTheDrum) {
         note(0.2, 74), note(3.0, 72), note(3.5, 72), note(3.6, 74), note(0, 72, TuneRole::Bass),
     };
     const CylinderFit fit = fitCylinder(notes, smallComb(), kDivision, kTempo, {0, {}});
-    expectFates(fit, {{"on-comb", 2}, {"on-comb", 0}, {"on-comb", 1}, {"beyond", 2},
-                      {"on-comb", 0}});
+    expectFates(fit,
+                {{"on-comb", 2}, {"on-comb", 0}, {"on-comb", 1}, {"beyond", 2}, {"on-comb", 0}});
     EXPECT_DOUBLE_EQ(fit.lastSecond(), 3.5);
     EXPECT_DOUBLE_EQ(fit.notes[2].angle, 315.0);
     EXPECT_EQ(fit.counts().of(PinStatus::Beyond), 1);

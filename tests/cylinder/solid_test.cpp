@@ -60,7 +60,7 @@ TEST(CylinderSolid, ABareDrumIsItsPrismLessTheAxleHole) {
 TEST(CylinderSolid, PinsStandAtTheirAnglesAndTeeth) {
     // Pins of one tooth as close as recover allows, pins beside the rings' start, on the first
     // and last teeth.
-    const std::vector<PinPlace> pins{{0, 0},   {0, 11.25}, {5, 90},   {5, 101.25},
+    const std::vector<PinPlace> pins{{0, 0},    {0, 11.25},   {5, 90},  {5, 101.25},
                                      {17, 300}, {17, 348.75}, {8, 200}, {9, 200}};
     const Mesh mesh = cylinderSolid(comb18(), pins, 354.375);
     expectClosedAndManifold(mesh);

@@ -107,8 +107,8 @@ class CylinderTools : public ::testing::Test {
   protected:
     std::string make(const std::string& song, const std::string& name,
                      const std::vector<std::string>& more = {}) {
-        std::vector<std::string> args{"cylinder", corpusFile(song), "--comb", "18C", "-o",
-                                      folder.path() + name};
+        std::vector<std::string> args{"cylinder", corpusFile(song),    "--comb", "18C",
+                                      "-o",       folder.path() + name};
         args.insert(args.end(), more.begin(), more.end());
         const CliResult result = runCli(args);
         EXPECT_EQ(result.status, 0) << result.out << result.err;
@@ -123,9 +123,9 @@ TEST_F(CylinderTools, AdmeshFindsNothingToRepairAndSlic3rSlicesIt) {
     const ToolRun admesh = runTool("admesh " + stl);
     ASSERT_EQ(admesh.status, 0) << admesh.output;
     EXPECT_NE(admesh.output.find("Binary STL file"), std::string::npos) << admesh.output;
-    for (const char* figure : {"Degenerate facets", "Edges fixed", "Facets removed",
-                               "Facets added", "Facets reversed", "Backwards edges",
-                               "Normals fixed", "Total disconnected facets"})
+    for (const char* figure :
+         {"Degenerate facets", "Edges fixed", "Facets removed", "Facets added", "Facets reversed",
+          "Backwards edges", "Normals fixed", "Total disconnected facets"})
         EXPECT_EQ(admeshFigure(admesh.output, figure), 0) << figure << "\n" << admesh.output;
     EXPECT_EQ(admeshFigure(admesh.output, "Number of parts"), 1) << admesh.output;
 
@@ -210,12 +210,10 @@ TEST_F(CylinderTools, TheMidiFilePlaysOneTurnOfThePinsAsTheCombSounds) {
     const std::vector<std::string> ab{"--comb", "18Ab"};
     const std::string csv = folder.path() + "ab.csv";
     const std::string mid = folder.path() + "ab.mid";
-    ASSERT_EQ(runCli({"cylinder", corpusFile("mma-twinkle.mid"), "--comb", "18Ab", "-o", csv})
-                  .status,
-              0);
-    ASSERT_EQ(runCli({"cylinder", corpusFile("mma-twinkle.mid"), "--comb", "18Ab", "-o", mid})
-                  .status,
-              0);
+    ASSERT_EQ(
+        runCli({"cylinder", corpusFile("mma-twinkle.mid"), "--comb", "18Ab", "-o", csv}).status, 0);
+    ASSERT_EQ(
+        runCli({"cylinder", corpusFile("mma-twinkle.mid"), "--comb", "18Ab", "-o", mid}).status, 0);
     std::multiset<int> expected;
     std::istringstream in(readFile(csv));
     std::string line;
