@@ -153,8 +153,7 @@ class GuiTest : public QObject, GuiFixture {
         }
         QCOMPARE(entries, (QStringList{"Option...", "About...", "MIDI Device...", "JukeBox...",
                                        "Log Window...", "Strip View", "Export Music Box...",
-                                       "Export Strip...",
-                                       "Volume"}));
+                                       "Export Strip...", "Export Cylinder...", "Volume"}));
         QVERIFY(messages.isEmpty());
     }
 
