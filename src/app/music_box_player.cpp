@@ -106,6 +106,9 @@ void MusicBoxPlayer::arrangeAside(const PlayOptions& options) {
                 for (const anyEvent* e : list.events)
                     job->stripSerials.push_back(e != nullptr ? e->serial : -1);
                 job->stripFit = replaceWithStripNotes(list, roles, *options.paperStrip);
+            } else if (options.cylinder) {
+                replaceWithCylinderNotes(song, list, roles, options.arrangement,
+                                         *options.cylinder);
             }
             if (layOut) {
                 job->layout = std::make_shared<const StripViewLayout>(
@@ -145,6 +148,7 @@ void MusicBoxPlayer::arranged(const std::shared_ptr<ArrangementJob>& job) {
     arrangedSinceLoad_ = true;
     arrangedWith_ = job->options.arrangement;
     arrangedStrip_ = job->options.paperStrip;
+    arrangedCylinder_ = job->options.cylinder;
     ++arrangementNumber_;
     if (stage_ == Stage::Arranging) {
         baseTempo_ = job->baseTempo;
@@ -162,7 +166,7 @@ void MusicBoxPlayer::arrangeForView(const PlayOptions& options) {
     if (!songLoaded_ || isPlaying() || job_)
         return;
     if (arrangedSinceLoad_ && options.arrangement == arrangedWith_ &&
-        options.paperStrip == arrangedStrip_)
+        options.paperStrip == arrangedStrip_ && options.cylinder == arrangedCylinder_)
         return;
     // Arranging rolls the song's tracks back, which the notes of a stopped play list refer to:
     // the list is emptied, and a Wind after this has nothing to resume.
@@ -196,6 +200,19 @@ PaperStrip MusicBoxPlayer::makePaperStrip(const ArrangementOptions& options,
     sequencer_.setOnSongEnd(nullptr);
     PlayList().releaseOwnedEvents();
     return qz::makePaperStrip(*song_, PlayList(), roles_, options, box);
+}
+
+Cylinder MusicBoxPlayer::makeCylinder(const ArrangementOptions& options, const CylinderBox& box) {
+    // Arranging refills the play list, which must not change under the sequencer.
+    if (isPlaying())
+        throw std::runtime_error(
+            "The cylinder cannot be made while the music box plays. Stop it first.");
+    if (job_)
+        throw std::runtime_error(
+            "The music box is still arranging the song. Try again in a moment.");
+    sequencer_.setOnSongEnd(nullptr);
+    PlayList().releaseOwnedEvents();
+    return qz::makeCylinder(*song_, PlayList(), roles_, options, box.comb, box.fit);
 }
 
 bool MusicBoxPlayer::isPlaying() const {

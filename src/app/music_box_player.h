@@ -30,6 +30,7 @@
 #include "arrange/arrangement_options.h"
 #include "arrange/track_roles.h"
 #include "song/song.h"
+#include "cylinder/cylinder_fit.h"
 #include "strip/strip_fit.h"
 #include "strip/strip_view_layout.h"
 
@@ -49,6 +50,9 @@ struct PlayOptions {
     /// A crank turns the box instead of a spring (a paper-strip box has none): the song plays at
     /// its base tempo until stopped, and Wind winds nothing; it only plays on after a stop.
     bool crank = false;
+    /// A cylinder movement's comb in place of the cylinder: Play then plays one turn of the drum
+    /// printed for it, exactly its pins (`replaceWithCylinderNotes`).
+    std::optional<CylinderBox> cylinder;
 };
 
 /// Plays the program's sound effects by name ("soundWIND", ...), asynchronously.
@@ -101,6 +105,8 @@ class MusicBoxPlayer {
     /// to the comb. Raises `std::runtime_error` while playing or arranging, `StripError` for a
     /// song that cannot be laid out.
     PaperStrip makePaperStrip(const ArrangementOptions& options, const PaperStripBox& box);
+    /// As `makePaperStrip`, the drum to print for the comb of `box`.
+    Cylinder makeCylinder(const ArrangementOptions& options, const CylinderBox& box);
 
     /// Whether the box counts as playing for the actions: from Play until its flow has started the
     /// song, while the sequencer plays, and while the end of a single pass is on its way to the
@@ -211,6 +217,7 @@ class MusicBoxPlayer {
     // What the last arrangement was made with; a Play's spring options do not change it.
     ArrangementOptions arrangedWith_;
     std::optional<PaperStripBox> arrangedStrip_;
+    std::optional<CylinderBox> arrangedCylinder_;
 
     Stage stage_ = Stage::Idle;
     bool outputOpening_ = false;

@@ -22,10 +22,13 @@ void append(std::vector<TimedGroup>& all, std::vector<TimedGroup> more) {
 
 SongRender::SongRender(const std::string& midiPath, const ArrangementOptions& options,
                        const RenderOptions& render,
-                       const std::optional<PaperStripBox>& paperStrip) {
+                       const std::optional<PaperStripBox>& paperStrip,
+                       const std::optional<CylinderBox>& cylinder) {
     load(song_, midiPath);
     if (paperStrip)
         checkCanLayOut(song_);
+    if (cylinder)
+        checkCanPin(song_);
     const SongRoles roles = classifyTracks(song_);
 
     groups_.push_back(TimedGroup{0, {&song_.gmSystemOn}});
@@ -36,6 +39,8 @@ SongRender::SongRender(const std::string& midiPath, const ArrangementOptions& op
     arrange(song_, playList, paperStrip ? stripArrangement(options) : options);
     if (paperStrip)
         replaceWithStripNotes(playList, roles, *paperStrip);
+    else if (cylinder)
+        replaceWithCylinderNotes(song_, playList, roles, options, *cylinder);
     silent_ = playList.events.empty();
     // The play flow starts the arrangement as soon as the set-up pass has gone out.
     append(groups_, scheduleGroups(playList, baseTempo(song_, roles), groups_.back().dueMicros));

@@ -8,6 +8,7 @@
 #include "arrange/arrangement_options.h"
 #include "playback/offline_render.h"
 #include "song/song.h"
+#include "cylinder/cylinder_fit.h"
 #include "strip/strip_fit.h"
 
 namespace qz {
@@ -20,10 +21,11 @@ class SongRender {
   public:
     /// Reads, classifies and arranges the song and prepares the synthesizer. Raises
     /// `MidiReadError` when the song cannot be read, `StripError` when it cannot be laid out on
-    /// the strip of `paperStrip`.
+    /// the strip of `paperStrip`, or on a drum for the comb of `cylinder`.
     SongRender(const std::string& midiPath, const ArrangementOptions& options,
                const RenderOptions& render,
-               const std::optional<PaperStripBox>& paperStrip = std::nullopt);
+               const std::optional<PaperStripBox>& paperStrip = std::nullopt,
+               const std::optional<CylinderBox>& cylinder = std::nullopt);
 
     /// Whether the arrangement kept no note, so that the render holds silence only.
     bool silent() const { return silent_; }

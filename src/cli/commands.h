@@ -27,5 +27,7 @@ int scanCommand(const Args& args, std::ostream& out);
 int jukeboxCommand(const Args& args, std::ostream& out);
 int boxesCommand(const Args& args, std::ostream& out);
 int stripCommand(const Args& args, std::ostream& out);
+int combsCommand(const Args& args, std::ostream& out);
+int cylinderCommand(const Args& args, std::ostream& out);
 
 }  // namespace qz::cli

@@ -39,15 +39,19 @@ const std::vector<Command>& commands() {
          exportCommand},
         {"play",
          "FILE [--size S] [--reduce] [--device ID] [--once] [--spring P | --battery] [--vigor]\n"
-         "       [--box NAME [--transpose auto|N] [--mm-per-beat auto|X]]",
+         "       [--box NAME [--transpose auto|N] [--mm-per-beat auto|X]]\n"
+         "       [--comb NAME [--transpose auto|N] [--turn SECONDS]]",
          {"--reduce", "--once", "--battery", "--vigor"},
-         {"--size", "--device", "--spring", "--box", "--transpose", "--mm-per-beat"},
+         {"--size", "--device", "--spring", "--box", "--transpose", "--mm-per-beat", "--comb",
+          "--turn"},
          playCommand},
         {"render",
          "FILE -o OUT.wav [--size S] [--reduce] [--soundfont PATH] [--rate HZ]\n"
-         "       [--box NAME [--transpose auto|N] [--mm-per-beat auto|X]]",
+         "       [--box NAME [--transpose auto|N] [--mm-per-beat auto|X]]\n"
+         "       [--comb NAME [--transpose auto|N] [--turn SECONDS]]",
          {"--reduce"},
-         {"-o", "--size", "--soundfont", "--rate", "--box", "--transpose", "--mm-per-beat"},
+         {"-o", "--size", "--soundfont", "--rate", "--box", "--transpose", "--mm-per-beat",
+          "--comb", "--turn"},
          renderCommand},
         {"devices", "", {}, {}, devicesCommand},
         {"list", "FILE", {}, {}, listCommand},
@@ -60,10 +64,17 @@ const std::vector<Command>& commands() {
         {"boxes", "", {}, {}, boxesCommand},
         {"strip",
          "FILE --box NAME [-o OUT] [--size S] [--reduce] [--transpose auto|N]\n"
-         "       [--mm-per-beat auto|X] [--paper A4|A3|Letter]",
+         "       [--mm-per-beat auto|X] [--paper A4|A3|Letter] [--bed WxH]",
          {"--reduce"},
-         {"-o", "--box", "--size", "--transpose", "--mm-per-beat", "--paper"},
+         {"-o", "--box", "--size", "--transpose", "--mm-per-beat", "--paper", "--bed"},
          stripCommand},
+        {"combs", "", {}, {}, combsCommand},
+        {"cylinder",
+         "FILE --comb NAME -o OUT [--size S] [--reduce] [--transpose auto|N]\n"
+         "       [--turn SECONDS]",
+         {"--reduce"},
+         {"-o", "--comb", "--size", "--transpose", "--turn"},
+         cylinderCommand},
     };
     return all;
 }
@@ -84,9 +95,11 @@ std::string usage() {
         "  --version               the version\n"
         "Sizes S: 0 Micro, 1 Tiny, 2 Little (default), 3 Not Little, 4 Large, 5 Monster. Spring\n"
         "positions P: 0 (runs down in 64 s) to 4 (640 s), 2 by default. OUT \"-\" is standard\n"
-        "output. NAME: a paper-strip box that qazmir-cli boxes lists, or a profile's path. OUT of\n"
-        "strip: .csv, .svg, .pdf or .mid picks what is written. -- ends the options; --name=value\n"
-        "is --name value. The manual page qazmir-cli(1) explains every command and option.\n";
+        "output. NAME: a paper-strip box that qazmir-cli boxes lists (for --comb, a comb\n"
+        "that qazmir-cli combs lists), or a profile's path. OUT of strip: .csv, .svg, .pdf,\n"
+        "-cut.svg, .dxf or .mid picks what is written; of cylinder: .stl, .3mf, .scad, .csv or\n"
+        ".mid. -- ends the options; --name=value is --name value. The manual page\n"
+        "qazmir-cli(1) explains every command and option.\n";
     return text;
 }
 

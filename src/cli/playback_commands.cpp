@@ -9,6 +9,7 @@
 #include "app/song_render.h"
 #include "cli/cli_options.h"
 #include "cli/commands.h"
+#include "cli/cylinder_options.h"
 #include "cli/file_errors.h"
 #include "cli/interrupt_signals.h"
 #include "cli/output.h"
@@ -85,7 +86,9 @@ int devicesCommand(const Args& args, std::ostream& out) {
 int playCommand(const Args& args, std::ostream& out) {
     PlayOptions options = playOptions(args);
     try {
-        options.paperStrip = paperStripOption(args);
+        PlayedMechanism mechanism = playedMechanismOption(args);
+        options.paperStrip = std::move(mechanism.paperStrip);
+        options.cylinder = std::move(mechanism.cylinder);
         // A paper-strip box is cranked: it plays at the song's tempo until interrupted, unless
         // a spring is asked for.
         options.crank = options.paperStrip.has_value() && !args.value("--spring");
@@ -102,6 +105,8 @@ int playCommand(const Args& args, std::ostream& out) {
         session.player().LoadByName(args.file());
         if (options.paperStrip)
             checkCanLayOut(session.player().Song());
+        if (options.cylinder)
+            checkCanPin(session.player().Song());
     } catch (const MidiReadError& e) {
         out << "error " << e.what() << '\n';
         return 1;
@@ -131,7 +136,8 @@ int renderCommand(const Args& args, std::ostream& out) {
     render.sampleRate = args.integer("--rate", 44100, 8000, 96000);
     const ArrangementOptions options = arrangementOptions(sizeOption(args), args);
     return reportingFileErrors(out, [&] {
-        SongRender song(args.file(), options, render, paperStripOption(args));
+        const PlayedMechanism mechanism = playedMechanismOption(args);
+        SongRender song(args.file(), options, render, mechanism.paperStrip, mechanism.cylinder);
         if (!song.error().empty()) {
             out << "error " << song.error() << '\n';
             return 1;

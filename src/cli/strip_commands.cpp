@@ -13,6 +13,7 @@
 #include "cli/output.h"
 #include "cli/strip_options.h"
 #include "song/smf_reader.h"
+#include "strip/strip_cutter.h"
 #include "strip/strip_layout.h"
 #include "strip/strip_outputs.h"
 
@@ -20,7 +21,7 @@ namespace qz::cli {
 
 namespace {
 
-enum class StripFormat { Csv, Svg, Pdf, Midi };
+enum class StripFormat { Csv, Svg, Pdf, Midi, Dxf, CutSvg };
 
 /// What -o asks for: its extension picks the format; standard output gets the CSV listing.
 StripFormat formatFor(const std::string& target) {
@@ -30,6 +31,12 @@ StripFormat formatFor(const std::string& target) {
     std::string extension =
         dot != std::string::npos && target[dot] == '.' ? target.substr(dot) : "";
     for (char& c : extension) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    std::string name = target;
+    for (char& c : name) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (name.ends_with("-cut.svg"))
+        return StripFormat::CutSvg;
+    if (extension == ".dxf")
+        return StripFormat::Dxf;
     if (extension == ".csv")
         return StripFormat::Csv;
     if (extension == ".svg")
@@ -38,7 +45,9 @@ StripFormat formatFor(const std::string& target) {
         return StripFormat::Pdf;
     if (extension == ".mid")
         return StripFormat::Midi;
-    throw UsageError{"-o: OUT must end in .csv, .svg, .pdf or .mid, or be - for the CSV listing"};
+    throw UsageError{
+        "-o: OUT must end in .csv, .svg, -cut.svg, .dxf, .pdf or .mid, or be - for the CSV "
+        "listing"};
 }
 
 Paper paperOption(const Args& args) {
@@ -49,8 +58,23 @@ Paper paperOption(const Args& args) {
     return *paper;
 }
 
-ByteSink encoded(const PaperStrip& strip, StripFormat format, const PrintLayout* print) {
+CutterBed bedOption(const Args& args) {
+    const auto text = args.value("--bed");
+    if (!text)
+        return {};
+    const std::optional<CutterBed> bed = cutterBedNamed(*text);
+    if (!bed)
+        throw UsageError{"--bed: expected WxH in millimetres, such as 300x200 (20 to 10000 each)"};
+    return *bed;
+}
+
+ByteSink encoded(const PaperStrip& strip, StripFormat format, const PrintLayout* print, Paper paper,
+                 CutterBed bed) {
     switch (format) {
+        case StripFormat::Dxf:
+            return stripCutterDxf(cutterDrawing(strip, paper, bed));
+        case StripFormat::CutSvg:
+            return stripCutterSvg(cutterDrawing(strip, paper, bed));
         case StripFormat::Svg:
             return stripSvg(strip);
         case StripFormat::Pdf:
@@ -157,6 +181,7 @@ int stripCommand(const Args& args, std::ostream& out) {
     const auto target = args.value("-o");
     const StripFormat format = target ? formatFor(*target) : StripFormat::Csv;
     const Paper paper = paperOption(args);
+    const CutterBed bed = bedOption(args);
     const FitOptions fit = fitOptions(args);
     const ArrangementOptions options = arrangementOptions(sizeOption(args), args);
 
@@ -173,7 +198,7 @@ int stripCommand(const Args& args, std::ostream& out) {
             print = layoutForPrinting(strip.fit, HolesAlong(strip.fit), paper);
         const PrintLayout* printed = print ? &*print : nullptr;
         if (target) {
-            if (const int status = writeOutput(*target, encoded(strip, format, printed));
+            if (const int status = writeOutput(*target, encoded(strip, format, printed, paper, bed));
                 status != 0)
                 return status;
         }

@@ -19,6 +19,7 @@
 #include "gui/spring_window.h"
 #include "jukebox/given_paths.h"
 #include "playback/synth_output.h"
+#include "cylinder/comb.h"
 #include "strip/mechanism.h"
 
 // The pictures and sounds live in the static window library, whose resources are only registered
@@ -54,7 +55,9 @@ Application::Application(StartupOptions options) : settings_(std::move(options.s
             [main = mainform_.get()] { main->player().setOutputOpening(false); });
     midiDevice_->openRememberedDevice();
     option_ = std::make_unique<TOption>(settings_);
-    option_->setMechanisms(listMechanisms(userBoxFolder()), box_->mechanism());
+    std::vector<Comb> combs;
+    for (CombList::Entry& e : listCombs(userCombFolder()).combs) combs.push_back(std::move(e.comb));
+    option_->setMechanisms(listMechanisms(userBoxFolder()), combs, box_->mechanism());
     connect(option_.get(), &TOption::mechanismChosen, box_.get(),
             [box = box_.get()](const QString& name) { box->setMechanism(name.toStdString()); });
     tellMissingMechanism();

@@ -26,6 +26,7 @@
 #include "gui/music_box_export.h"
 #include "gui/option_dialog.h"
 #include "gui/sounds.h"
+#include "gui/cylinder_export.h"
 #include "gui/strip_export.h"
 #include "gui/strip_view_window.h"
 #include "gui/svg_picture.h"
@@ -218,6 +219,9 @@ void TMainform::createMenu() {
     ExportStrip1 = PopupMenu1->addAction(QStringLiteral("Export Strip..."), this, [this] {
         askAndExportStrip(*this, *player_, *peers_.option);
     });
+    ExportCylinder1 = PopupMenu1->addAction(QStringLiteral("Export Cylinder..."), this, [this] {
+        askAndExportCylinder(*this, *player_, *peers_.option);
+    });
 }
 
 void TMainform::updateActions() {
@@ -228,6 +232,7 @@ void TMainform::updateActions() {
     // Exporting arranges the song afresh, which must not happen under a playing list.
     ExportMusicBox1->setEnabled(player_->SongLoaded() && !playing);
     ExportStrip1->setEnabled(player_->SongLoaded() && !playing);
+    ExportCylinder1->setEnabled(player_->SongLoaded() && !playing);
     if (peers_.jukebox != nullptr)
         peers_.jukebox->updateActions();
     emit stateChanged();

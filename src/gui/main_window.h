@@ -108,6 +108,7 @@ class TMainform final : public QWidget {
     QAction* Log1 = nullptr;
     QAction* ExportMusicBox1 = nullptr;
     QAction* ExportStrip1 = nullptr;
+    QAction* ExportCylinder1 = nullptr;
     QAction* StripView1 = nullptr;
     /// The moving parts painted over the skin.
     BoxWorks& works() { return *works_; }

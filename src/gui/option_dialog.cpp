@@ -172,8 +172,10 @@ void TOption::fixSize() {
     setFixedSize(sizeHint().expandedTo(QSize(262, 148)));
 }
 
-void TOption::setMechanisms(const MechanismList& list, const std::string& chosen) {
+void TOption::setMechanisms(const MechanismList& list, const std::vector<Comb>& combs,
+                            const std::string& chosen) {
     mechanisms_ = list.mechanisms;
+    combs_ = combs;
     profileErrors_.clear();
     for (const std::string& error : list.errors) profileErrors_ << QString::fromStdString(error);
     const QSignalBlocker quiet(MechanismChoice);
@@ -182,12 +184,24 @@ void TOption::setMechanisms(const MechanismList& list, const std::string& chosen
     for (const qz::Mechanism& m : mechanisms_) {
         MechanismChoice->addItem(QString::fromStdString(m.title), QString::fromStdString(m.name));
     }
+    for (const qz::Comb& c : combs_) {
+        const QString name = QString::fromStdString(c.name);
+        MechanismChoice->addItem(QStringLiteral("Cylinder to print: %1").arg(name),
+                                 QStringLiteral("comb:%1").arg(name));
+    }
     const int at = MechanismChoice->findData(QString::fromStdString(chosen));
     MechanismChoice->setCurrentIndex(std::max(at, 0));
     // As wide as its longest name, said outright, for the layout keeps what it measured before;
     // but a profile's long title is shortened rather than widen the dialog off the screen.
     MechanismChoice->setMinimumWidth(std::min(MechanismChoice->sizeHint().width(), kWidestChoice));
     fixSize();
+}
+
+std::optional<CylinderBox> TOption::cylinderBox() const {
+    const int index = MechanismChoice->currentIndex() - 1 - static_cast<int>(mechanisms_.size());
+    if (index < 0 || index >= static_cast<int>(combs_.size()))
+        return std::nullopt;
+    return CylinderBox{combs_[static_cast<std::size_t>(index)], {}};
 }
 
 QString TOption::chosenMechanismName() const {
@@ -255,6 +269,7 @@ PlayOptions TOption::playOptions() const {
     options.plutoniumBattery = PlutoniumBattery->isChecked();
     options.paperStrip = paperStripBox();
     options.crank = options.paperStrip.has_value();
+    options.cylinder = cylinderBox();
     return options;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/music_box_player.h"
+#include "cylinder/cylinder_fit.h"
 #include "strip/mechanism.h"
 
 class QButtonGroup;
@@ -45,13 +46,20 @@ class TOption final : public QDialog {
     /// The mechanisms to choose from after the cylinder, with `chosen` (a mechanism's name)
     /// selected, or the cylinder when none has that name. Damaged profiles are told when the
     /// dialog is first shown.
-    void setMechanisms(const MechanismList& list, const std::string& chosen);
+    /// The combs of cylinder movements follow, as "Cylinder to print: <name>", their data
+    /// "comb:<name>".
+    void setMechanisms(const MechanismList& list, const std::vector<Comb>& combs,
+                       const std::string& chosen);
     /// "Cylinder" or the chosen mechanism's name.
     QString chosenMechanismName() const;
     /// The paper-strip mechanisms offered after the cylinder.
     const std::vector<qz::Mechanism>& mechanisms() const { return mechanisms_; }
     /// The chosen paper-strip mechanism; none for the cylinder.
     std::optional<PaperStripBox> paperStripBox() const;
+    /// The combs offered after the paper strips.
+    const std::vector<qz::Comb>& combs() const { return combs_; }
+    /// The chosen comb of a cylinder to print; none for anything else.
+    std::optional<CylinderBox> cylinderBox() const;
     /// The hidden "MIDI Error Sound" box that allows the device window's error test.
     bool midiErrorSound() const;
 
@@ -94,6 +102,7 @@ class TOption final : public QDialog {
     std::vector<std::string> settingsValues() const;
 
     WindowSettings* settingsFile_ = nullptr;  // "qzopt.prf"
+    std::vector<qz::Comb> combs_;              // the cylinders to print, listed after the strips
     std::vector<qz::Mechanism> mechanisms_;   // the paper-strip ones, as listed after the cylinder
     QStringList profileErrors_;               // not yet told
 };

@@ -13,6 +13,7 @@
 #include "gui/messages.h"
 #include "gui/option_dialog.h"
 #include "song/atomic_file.h"
+#include "strip/strip_cutter.h"
 #include "strip/strip_layout.h"
 #include "strip/strip_outputs.h"
 
@@ -31,7 +32,11 @@ constexpr StripType kTypes[] = {
     {"SVG, the whole strip (*.svg)", "svg"},
     {"MIDI file, what the strip plays (*.mid)", "mid"},
     {"CSV listing of the notes (*.csv)", "csv"},
+    {"DXF for a laser cutter or a cutting plotter (*.dxf)", "dxf"},
+    {"SVG for a laser cutter, cuts in red (*-cut.svg)", "svg"},
 };
+/// The filter of the cutter's SVG, whose files end in "-cut.svg".
+constexpr std::size_t kCutSvg = 5;
 
 /// US Letter where the user's locale measures in inches; A4 elsewhere.
 Paper localPaper() {
@@ -48,6 +53,10 @@ bool printsPages(const QString& path) {
 
 ByteSink stripBytes(const PaperStrip& strip, const QString& path, const PrintLayout* print) {
     const QString suffix = QFileInfo(path).suffix().toLower();
+    if (path.endsWith(QLatin1String("-cut.svg"), Qt::CaseInsensitive))
+        return stripCutterSvg(cutterDrawing(strip, localPaper(), {}));
+    if (suffix == QLatin1String("dxf"))
+        return stripCutterDxf(cutterDrawing(strip, localPaper(), {}));
     if (suffix == QLatin1String("svg"))
         return stripSvg(strip);
     if (suffix == QLatin1String("mid"))
@@ -195,10 +204,19 @@ void askWhereAndExport(QWidget& window, MusicBoxPlayer& player, const TOption& o
                          if (at >= 0)
                              dialog->setDefaultSuffix(QString::fromLatin1(kTypes[at].suffix));
                      });
-    QObject::connect(dialog, &QFileDialog::fileSelected, &window,
-                     [&window, &player, &option, box](const QString& file) {
-                         exportStrip(window, player, option.playOptions().arrangement, box, file);
-                     });
+    QObject::connect(
+        dialog, &QFileDialog::fileSelected, &window,
+        [&window, &player, &option, box, dialog, filters](QString file) {
+            // The cutter's SVG is told from the whole strip's by its name.
+            const bool cut =
+                dialog->selectedNameFilter() == filters[static_cast<qsizetype>(kCutSvg)];
+            if (cut && !file.endsWith(QLatin1String("-cut.svg"), Qt::CaseInsensitive)) {
+                if (file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
+                    file.chop(4);
+                file += QStringLiteral("-cut.svg");
+            }
+            exportStrip(window, player, option.playOptions().arrangement, box, file);
+        });
     dialog->open();
 }
 

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <map>
 
+#include "strip/profile_file.h"
+
 namespace qz {
 
 namespace {
@@ -73,209 +75,54 @@ std::optional<int> letterPitch(char c) {
     }
 }
 
-std::optional<int> parseWhole(std::string_view text) {
-    int v = 0;
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    if (first != last && *first == '+')
-        ++first;
-    const auto [end, error] = std::from_chars(first, last, v);
-    if (first == last || error != std::errc() || end != last)
-        return std::nullopt;
-    return v;
-}
-
-std::optional<double> parseLength(std::string_view text) {
-    double v = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
-        !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-
 // ---- profiles ----
 
-constexpr std::size_t kLargestProfile = std::size_t{64} << 10;
 // Wide enough for any strip sold, and narrow enough that a piece fits every paper size across.
 constexpr double kWidestStrip = 150.0;
 constexpr double kLongestLength = 1000.0;
 constexpr int kLargestSounds = 48;
 
-/// The line up to its comment: a `#` that begins the line or follows a blank, so that a note
-/// name such as F#4 stays whole.
-std::string_view withoutComment(std::string_view line) {
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t'))
-            return line.substr(0, i);
-    }
-    return line;
-}
-
-std::string_view trimmed(std::string_view s) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-std::string formatLength(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", v);
-    return text;
-}
-
-/// One `key = value` line of a profile.
-struct Setting {
-    std::string value;
-    int line = 0;
-};
+constexpr std::array<std::string_view, 9> kBoxKeys{"title", "keys",  "sounds", "width", "edge",
+                                                   "pitch", "hole", "gap",    "feed"};
 
 class ProfileReader {
   public:
-    explicit ProfileReader(const std::filesystem::path& file) : file_(file.string()) {}
+    explicit ProfileReader(const std::filesystem::path& file)
+        : profile_(file, kBoxKeys, "box profile") {}
 
     Mechanism read() {
-        const std::string fileName = std::filesystem::path(file_).filename().string();
-        const std::string name =
-            fileName.ends_with(".box") ? fileName.substr(0, fileName.size() - 4) : fileName;
-        // The name is what --box and the lists take, one word among others on a line.
-        if (name.find_first_of(" \t") != std::string::npos) {
-            throw StripError(file_ + ": a box's name holds no space: rename the file without one");
-        }
-        std::string_view text = readText();
-        // Editors on some systems begin a UTF-8 file with a byte-order mark.
-        if (text.starts_with("\xEF\xBB\xBF"))
-            text.remove_prefix(3);
-        collectSettings(text);
         Mechanism m;
-        m.path = file_;
-        m.name = name;
+        m.path = profile_.file();
+        m.name = profile_.nameWithout(".box");
+        // The name is what --box and the lists take, one word among others on a line.
+        if (m.name.find_first_of(" \t") != std::string::npos)
+            throw StripError(m.path + ": a box's name holds no space: rename the file without one");
         m.title = m.name;
-        // Values in the order the file gives them, so that the first wrong line is the one named.
-        std::vector<std::pair<int, std::string>> order;
-        for (const auto& [key, setting] : settings_) order.emplace_back(setting.line, key);
-        std::sort(order.begin(), order.end());
-        for (const auto& [line, key] : order) take(m, key);
+        for (const std::string& key : profile_.keysInFileOrder()) take(m, key);
         for (const char* key : {"keys", "width", "edge", "pitch", "hole", "gap", "feed"})
-            required(key);
+            profile_.required(key);
         checkSounds(m);
         checkGeometry(m);
         return m;
     }
 
   private:
-    [[noreturn]] void fail(int line, const std::string& what) const {
-        throw StripError(file_ + ":" + std::to_string(line) + ": " + what);
-    }
+    [[noreturn]] void fail(int line, const std::string& what) const { profile_.fail(line, what); }
 
-    std::string_view readText() {
-        text_ = readFile();
-        return text_;
-    }
-
-    std::string readFile() const {
-        // Only a regular file is opened: opening a FIFO would wait for a writer that never comes,
-        // and the player lists the profiles as it starts.
-        std::error_code error;
-        const std::filesystem::file_type kind = std::filesystem::status(file_, error).type();
-        if (kind == std::filesystem::file_type::directory)
-            throw StripError("Cannot open file \"" + file_ + "\". " + std::strerror(EISDIR) + ".");
-        if (!error && kind != std::filesystem::file_type::regular)
-            throw StripError("Cannot open file \"" + file_ + "\": it is not a regular file.");
-        std::ifstream in(file_, std::ios::binary);
-        if (!in) {
-            throw StripError("Cannot open file \"" + file_ + "\". " + std::strerror(errno) + ".");
-        }
-        std::string text(kLargestProfile + 1, '\0');
-        in.read(text.data(), static_cast<std::streamsize>(text.size()));
-        text.resize(static_cast<std::size_t>(in.gcount()));
-        if (text.size() > kLargestProfile)
-            throw StripError(file_ + ": too large for a box profile (more than 64 KiB)");
-        return text;
-    }
-
-    void collectSettings(std::string_view text) {
-        static constexpr std::array<std::string_view, 9> kKnown{
-            "title", "keys", "sounds", "width", "edge", "pitch", "hole", "gap", "feed"};
-        int number = 0;
-        while (!text.empty() || number == 0) {
-            ++number;
-            const std::size_t end = std::min(text.find('\n'), text.size());
-            std::string_view line = text.substr(0, end);
-            text.remove_prefix(std::min(end + 1, text.size()));
-            if (line.find('\0') != std::string_view::npos)
-                fail(number, "not a line of text");
-            line = trimmed(withoutComment(line));
-            if (line.empty())
-                continue;
-            const std::size_t equals = line.find('=');
-            if (equals == std::string_view::npos)
-                fail(number, "expected key = value");
-            const std::string key(trimmed(line.substr(0, equals)));
-            const std::string value(trimmed(line.substr(equals + 1)));
-            if (std::find(kKnown.begin(), kKnown.end(), key) == kKnown.end())
-                fail(number, "unknown key \"" + key + "\"");
-            if (has(key)) {
-                fail(number, key + " is given twice (first on line " +
-                                 std::to_string(settings_.at(key).line) + ")");
-            }
-            if (value.empty())
-                fail(number, key + " has no value");
-            settings_[key] = Setting{value, number};
-        }
-        lastLine_ = number;
-    }
-
-    bool has(const std::string& key) const { return settings_.contains(key); }
-
-    const Setting& required(const std::string& key) const {
-        if (!has(key))
-            fail(lastLine_, "missing " + key);
-        return settings_.at(key);
-    }
-
-    std::vector<int> keys() const {
-        const Setting& s = required("keys");
-        std::vector<int> keys;
-        std::string_view rest = s.value;
-        while (!rest.empty()) {
-            const std::size_t end = std::min(rest.find_first_of(" \t,"), rest.size());
-            const std::string_view token = rest.substr(0, end);
-            rest.remove_prefix(std::min(end + 1, rest.size()));
-            if (token.empty())
-                continue;
-            const std::optional<int> key = parseKey(token);
-            if (!key) {
-                fail(s.line, "keys: \"" + std::string(token) +
-                                 "\" is neither a MIDI key 0-127 nor a note name such as A#4");
-            }
-            if (!keys.empty() && *key <= keys.back()) {
-                fail(s.line, "keys must ascend: " + std::string(token) + " follows " +
-                                 keyName(keys.back()));
-            }
-            keys.push_back(*key);
-        }
-        if (keys.empty())
-            fail(s.line, "keys has no value");
-        return keys;
-    }
+    int line(const std::string& key) const { return profile_.required(key).line; }
 
     void take(Mechanism& m, const std::string& key) const {
-        const Setting& s = settings_.at(key);
         if (key == "title") {
-            m.title = s.value;
+            m.title = profile_.required(key).value;
         } else if (key == "keys") {
-            m.keys = keys();
+            m.keys = profile_.keyList("keys", true);
         } else if (key == "sounds") {
-            const std::optional<int> v = parseWhole(s.value);
-            if (!v || std::abs(*v) > kLargestSounds) {
-                fail(s.line, "sounds must be a whole number of semitones from -48 to 48, not \"" +
-                                 s.value + "\"");
-            }
-            m.sounds = *v;
+            m.sounds = profile_.whole("sounds", kLargestSounds,
+                                      "sounds must be a whole number of semitones from -48 to 48");
         } else {
-            const double v = length(key);
+            const double v = profile_.number(
+                key, 0, kLongestLength, true,
+                key + " must be a length in millimetres above 0 and at most 1000");
             double* field = key == "width"   ? &m.width
                             : key == "edge"  ? &m.edge
                             : key == "pitch" ? &m.pitch
@@ -288,50 +135,36 @@ class ProfileReader {
 
     void checkSounds(const Mechanism& m) const {
         if (m.keys.front() + m.sounds < 0 || m.keys.back() + m.sounds > 127) {
-            fail(settings_.at("sounds").line, "sounds " + std::to_string(m.sounds) +
-                                                  " takes the comb beyond the MIDI keys 0-127");
+            fail(line("sounds"), "sounds " + std::to_string(m.sounds) +
+                                     " takes the comb beyond the MIDI keys 0-127");
         }
-    }
-
-    double length(const std::string& key) const {
-        const Setting& s = required(key);
-        const std::optional<double> v = parseLength(s.value);
-        if (!v || *v <= 0 || *v > kLongestLength) {
-            fail(s.line, key + " must be a length in millimetres above 0 and at most 1000, not \"" +
-                             s.value + "\"");
-        }
-        return *v;
     }
 
     void checkGeometry(const Mechanism& m) const {
-        const auto line = [&](const char* key) { return settings_.at(key).line; };
         if (m.width > kWidestStrip)
-            fail(line("width"), "width " + formatLength(m.width) + " is wider than 150 mm");
+            fail(line("width"), "width " + formatNumber(m.width) + " is wider than 150 mm");
         if (m.hole > m.pitch) {
-            fail(line("hole"), "hole " + formatLength(m.hole) + " is larger than the pitch " +
-                                   formatLength(m.pitch) +
+            fail(line("hole"), "hole " + formatNumber(m.hole) + " is larger than the pitch " +
+                                   formatNumber(m.pitch) +
                                    ": holes of neighbouring lines would meet");
         }
         if (m.gap < m.hole) {
-            fail(line("gap"), "gap " + formatLength(m.gap) + " is less than the hole " +
-                                  formatLength(m.hole) + ": holes on one line would meet");
+            fail(line("gap"), "gap " + formatNumber(m.gap) + " is less than the hole " +
+                                  formatNumber(m.hole) + ": holes on one line would meet");
         }
         if (m.edge < m.hole / 2) {
-            fail(line("edge"), "edge " + formatLength(m.edge) +
+            fail(line("edge"), "edge " + formatNumber(m.edge) +
                                    " leaves no room for half a hole at the strip's edge");
         }
         const double needed = m.lineOffset(m.lines() - 1) + m.hole / 2;
         if (needed > m.width) {
-            fail(line("width"), "width " + formatLength(m.width) + " is too narrow: the " +
+            fail(line("width"), "width " + formatNumber(m.width) + " is too narrow: the " +
                                     std::to_string(m.lines()) + " lines need " +
-                                    formatLength(needed) + " mm");
+                                    formatNumber(needed) + " mm");
         }
     }
 
-    std::string file_;
-    std::string text_;
-    std::map<std::string, Setting> settings_;
-    int lastLine_ = 1;
+    ProfileFile profile_;
 };
 
 bool isProfileName(const std::string& name) {
@@ -379,7 +212,7 @@ std::optional<int> parseKey(std::string_view text) {
     std::optional<int> key;
     const char first = text.front();
     if (first >= '0' && first <= '9') {
-        key = parseWhole(text);
+        key = parseWholeNumber(text);
     } else {
         const char letter = first >= 'a' && first <= 'z' ? static_cast<char>(first - 32) : first;
         std::optional<int> pitch = letterPitch(letter);
@@ -390,7 +223,7 @@ std::optional<int> parseKey(std::string_view text) {
         }
         // An octave sign of its own only: "C+4" is no name.
         const std::optional<int> octave =
-            !text.empty() && text.front() != '+' ? parseWhole(text) : std::nullopt;
+            !text.empty() && text.front() != '+' ? parseWholeNumber(text) : std::nullopt;
         if (pitch && octave && *octave >= -1 && *octave <= 9)
             key = (*octave + 1) * 12 + *pitch;
     }

@@ -39,6 +39,7 @@
 #include "gui/log_window.h"
 #include "gui/main_window.h"
 #include "gui/messages.h"
+#include "gui/cylinder_export.h"
 #include "gui/music_box_export.h"
 #include "gui/option_dialog.h"
 #include "gui/sounds.h"
@@ -152,8 +153,7 @@ class GuiTest : public QObject, GuiFixture {
         }
         QCOMPARE(entries, (QStringList{"Option...", "About...", "MIDI Device...", "JukeBox...",
                                        "Log Window...", "Strip View", "Export Music Box...",
-                                       "Export Strip...",
-                                       "Volume"}));
+                                       "Export Strip...", "Export Cylinder...", "Volume"}));
         QVERIFY(messages.isEmpty());
     }
 
@@ -1001,6 +1001,43 @@ class GuiTest : public QObject, GuiFixture {
         QTRY_VERIFY(fs::exists(working / "tune (20 strip).pdf"));
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages.front().contains("20-note paper strip"));
+    }
+
+    void theCombsAreMechanismsAndExportCylinderWritesTheDrum() {
+        const fs::path tune = working / "tune.mid";
+        writeFile(tune, tuneInD());
+        start();
+        TMainform& main = app->Mainform();
+        QCOMPARE(main.LoadByName(QString::fromStdString(tune.string())), 0);
+        TOption& option = app->Option();
+        const int comb = option.MechanismChoice->findData(QStringLiteral("comb:18C"));
+        QVERIFY(comb > 0);
+        QCOMPARE(option.MechanismChoice->itemText(comb), QStringLiteral("Cylinder to print: 18C"));
+        QVERIFY(!option.playOptions().cylinder);
+        option.MechanismChoice->setCurrentIndex(comb);
+        QCOMPARE(option.playOptions().cylinder->comb.name, std::string("18C"));
+        QVERIFY(!option.playOptions().paperStrip);
+
+        QVERIFY(main.ExportCylinder1->isEnabled());
+        main.ExportCylinder1->trigger();
+        QFileDialog* save = nullptr;
+        QTRY_VERIFY((save = main.findChild<QFileDialog*>()) != nullptr);
+        QCOMPARE(save->selectedFiles().value(0),
+                 QString::fromStdString((working / "tune (18C cylinder).stl").string()));
+        static_cast<QDialog*>(save)->accept();  // as its Save button does
+        QTRY_VERIFY(fs::exists(working / "tune (18C cylinder).stl"));
+        QVERIFY(readFile(working / "tune (18C cylinder).stl").starts_with("Qazmir cylinder"));
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.front().contains("Comb 18C"), qPrintable(messages.front()));
+
+        // The strip's cutter files, by their names.
+        const PaperStripBox box{findMechanism("15", {}), {}};
+        for (const auto& [name, inside] : {std::pair{"tune.dxf", "$INSUNITS"},
+                                           std::pair{"tune-cut.svg", "#ff0000"}}) {
+            QVERIFY(exportStrip(main, main.player(), option.playOptions().arrangement, box,
+                                QString::fromStdString((working / name).string())));
+            QVERIFY2(readFile(working / name).find(inside) != std::string::npos, name);
+        }
     }
 
     void everyWindowAndButtonIsInReach() {
