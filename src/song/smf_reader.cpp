@@ -510,6 +510,8 @@ void TrackByTrackReader::gather(ByteCursor& p) {
     Gathered& g = *gathered_;
     for (std::int32_t i = 0; i < song_.trackCount; ++i) {
         midiTrack track(&song_, i);
+        track.events = std::move(spareList_);
+        track.events.clear();
         if (i == 0)
             song_.firstTrack = &track;
         const std::size_t signaturesBefore = song_.timeSignatures.size();
@@ -527,8 +529,9 @@ void TrackByTrackReader::gather(ByteCursor& p) {
             g.firstTrackName = track.name;
         keepWhatOutlivesTrack(i, signaturesBefore);
         track.deleteAllEvents();
+        spareList_ = std::move(track.events);
         song_.firstTrack = nullptr;
-        song_.eventPool.release();
+        song_.eventPool.reuse();
     }
     g.firstTrackMoves = std::move(g.state.moves);
 }
@@ -558,10 +561,11 @@ void TrackByTrackReader::keepWhatOutlivesTrack(int index, std::size_t signatures
 void TrackByTrackReader::dropCurrent() {
     if (current_) {
         current_->deleteAllEvents();
+        spareList_ = std::move(current_->events);
         current_.reset();
     }
     gathered_->state.moves.discard();
-    song_.eventPool.release();
+    song_.eventPool.reuse();
 }
 
 const midiTrack& TrackByTrackReader::track(int index) {
@@ -573,6 +577,8 @@ const midiTrack& TrackByTrackReader::track(int index) {
     Gathered& g = *gathered_;
     current_ = std::make_unique<midiTrack>(&song_, index);
     midiTrack& t = *current_;
+    t.events = std::move(spareList_);
+    t.events.clear();
     // Tempo changes of later tracks go to the moves, which the first track took in full already;
     // the notes left without a note-off were logged the first time.
     song_.firstTrack = index == 0 ? &t : nullptr;

@@ -65,6 +65,7 @@ class TrackByTrackReader {
     std::size_t chunks_ = 0;  // where the next chunk to read again begins
     int next_ = 0;
     std::unique_ptr<midiTrack> current_;
+    std::vector<anyEvent*> spareList_;  // the last track's list, whose room the next one takes
 };
 
 }  // namespace qz
