@@ -1,6 +1,8 @@
 #include "song/smf_reader.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -401,27 +403,53 @@ namespace {
     throw MidiReadError("Cannot open file \"" + path + "\". " + std::strerror(error) + ".");
 }
 
+/// Asks for the pages of a large buffer all at once: taking them one fault at a time as the file
+/// is copied in costs more than the copy. A kernel that cannot refuses, which changes nothing.
+void populate(std::uint8_t* p, std::size_t n) {
+#ifdef MADV_POPULATE_WRITE
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)n;
+#endif
+}
+
+/// Room for n bytes that are all read into before use, so it is not cleared first.
+std::unique_ptr<std::uint8_t[]> bufferFor(std::size_t n) {
+    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(n);
+    populate(buffer.get(), n);
+    return buffer;
+}
+
+}  // namespace
+
 /// The whole file in one read; a folder or a read error fails naming the file. The buffer is
 /// sized from the file's size where it has one, so a large file is not copied as it grows.
-std::vector<std::uint8_t> readWholeFile(const std::string& path) {
+FileBytes readWholeFile(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) failToOpen(path, errno);
     struct stat info {};
-    std::size_t expected = std::size_t{1} << 16;
+    std::size_t capacity = std::size_t{1} << 16;
     if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        expected = static_cast<std::size_t>(info.st_size) + 1;  // one more to see the end at once
+        capacity = static_cast<std::size_t>(info.st_size) + 1;  // one more to see the end at once
     }
-    std::vector<std::uint8_t> bytes(expected);
-    std::size_t used = 0;
+    FileBytes bytes{bufferFor(capacity), 0};
     for (;;) {
-        if (used == bytes.size())
-            bytes.resize(bytes.size() * 2);
-        const std::size_t n = std::fread(bytes.data() + used, 1, bytes.size() - used, file);
+        if (bytes.size == capacity) {
+            capacity *= 2;
+            auto bigger = bufferFor(capacity);
+            std::memcpy(bigger.get(), bytes.data.get(), bytes.size);
+            bytes.data = std::move(bigger);
+        }
+        const std::size_t n = std::fread(bytes.data.get() + bytes.size, 1, capacity - bytes.size, file);
         if (n == 0)
             break;
-        used += n;
+        bytes.size += n;
     }
-    bytes.resize(used);
     const bool failed = std::ferror(file) != 0;
     const int error = errno;
     std::fclose(file);
@@ -429,9 +457,11 @@ std::vector<std::uint8_t> readWholeFile(const std::string& path) {
     return bytes;
 }
 
+namespace {
+
 }  // namespace
 
-void load(midiSong& song, const std::string& path) { loadFromMemory(song, readWholeFile(path), path); }
+void load(midiSong& song, const std::string& path) { loadFromMemory(song, readWholeFile(path).span(), path); }
 
 void loadTrackChunk(midiSong& song, std::span<const std::uint8_t> chunk) {
     try {
@@ -465,11 +495,11 @@ TrackByTrackReader::TrackByTrackReader(midiSong& song, const std::string& path)
     : song_(song), file_(readWholeFile(path)), gathered_(std::make_unique<Gathered>()) {
     try {
         resetForReading(song);
-        ByteCursor p(file_);
+        ByteCursor p(file_.span());
         readHeader(song, p);
         song.resetFlags = 0;
         if (song.format == 0) {
-            loadFromMemory(song, file_, path);
+            loadFromMemory(song, file_.span(), path);
             wholeSong_ = true;
             return;
         }
@@ -584,7 +614,7 @@ const midiTrack& TrackByTrackReader::track(int index) {
     song_.firstTrack = index == 0 ? &t : nullptr;
     LogSink* const log = std::exchange(song_.log, nullptr);
     g.state.rereading = true;
-    ByteCursor p(file_);
+    ByteCursor p(file_.span());
     p.take(chunks_);
     try {
         readTrackInto(t, p, g.state);

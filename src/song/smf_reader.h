@@ -12,6 +12,16 @@
 
 namespace qz {
 
+/// The bytes of a whole file.
+struct FileBytes {
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t size = 0;
+    std::span<const std::uint8_t> span() const { return {data.get(), size}; }
+};
+/// Reads the file at path whole; raises `MidiReadError` naming the file when it cannot be opened
+/// or read.
+FileBytes readWholeFile(const std::string& path);
+
 /// Reads the Standard MIDI File at path into the song. Raises `MidiReadError` with one of the
 /// fixed messages, or naming the file when it cannot be opened or read (the song is then left as
 /// it was). After any other failure the song is left empty, its `path` and `resetFlags` too.
@@ -59,7 +69,7 @@ class TrackByTrackReader {
     void restoreNotice(midiTrack& t) const;
 
     midiSong& song_;
-    std::vector<std::uint8_t> file_;
+    FileBytes file_;
     std::unique_ptr<Gathered> gathered_;
     bool wholeSong_ = false;
     std::size_t chunks_ = 0;  // where the next chunk to read again begins

@@ -65,7 +65,37 @@ std::string TimeStampText(const anyEvent& e) {
     return out.str();
 }
 
+namespace {
+
+/// Writes v (below 10 to the power n) as exactly n digits, zeros in front.
+void writeDigits(char* p, std::uint32_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) {
+        p[i] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
+}
+
+}  // namespace
+
 void appendTimeStamp(TextBuffer& out, const anyEvent& e) {
+    // Every event of a listing has one, nearly always of three fields of fixed width: written at
+    // once, that is a quarter of the cost of three conversions.
+    const std::int64_t measure = e.measure + 1LL;
+    const std::int64_t beat = e.beat + 1LL;
+    if (measure >= 0 && measure < 10000 && beat >= 0 && beat < 100 && e.beatTick >= 0 &&
+        e.beatTick < 1000) {
+        const int measureDigits = measure < 1000 ? 3 : 4;
+        char* p = out.room(12);
+        writeDigits(p, static_cast<std::uint32_t>(measure), measureDigits);
+        p += measureDigits;
+        p[0] = ':';
+        writeDigits(p + 1, static_cast<std::uint32_t>(beat), 2);
+        p[3] = ':';
+        writeDigits(p + 4, static_cast<std::uint32_t>(e.beatTick), 3);
+        p[7] = ' ';
+        out.commit(static_cast<std::size_t>(measureDigits) + 8);
+        return;
+    }
     // Widened so that a position at the very end of the integer range still prints.
     appendDecimal(out, e.measure + 1LL, 3, 3);
     out.append(':');
