@@ -5,8 +5,10 @@
 //
 //     describe_vs_midicsv [ROUNDS] [--cli=PATH]
 //
-// midicsv comes with Debian's `midicsv` package. The floor line is qazmir-cli describing a song of
-// a hundred events: what the program costs before it reads anything.
+// midicsv comes with Debian's `midicsv` package; GNU time (package `time`) measures the peak memory,
+// because a child forked from this program would count this program's pages among its own. The
+// floor line is qazmir-cli describing a song of a hundred events: what the program costs before
+// it reads anything.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -30,8 +32,11 @@ struct Run {
     double peakMiB;  // resident
 };
 
-/// Runs the program with its output to /dev/null and measures it from outside.
-Run measure(const std::vector<std::string>& argv) {
+/// Runs the program with its output to /dev/null and measures it from outside: wall and
+/// processor time here, the peak memory by GNU time written to `peakFile`.
+Run measure(const std::vector<std::string>& program, const std::string& peakFile) {
+    std::vector<std::string> argv{"/usr/bin/time", "-f", "%M", "-o", peakFile};
+    argv.insert(argv.end(), program.begin(), program.end());
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
@@ -40,7 +45,7 @@ Run measure(const std::vector<std::string>& argv) {
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
-        execvp(args[0], args.data());
+        execv(args[0], args.data());
         _exit(127);
     }
     int status = 0;
@@ -48,12 +53,19 @@ Run measure(const std::vector<std::string>& argv) {
     wait4(child, &status, 0, &usage);
     const auto end = std::chrono::steady_clock::now();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed (status %d)\n", argv[0].c_str(), status);
+        std::fprintf(stderr, "%s failed (status %d)\n", program[0].c_str(), status);
         std::exit(1);
     }
+    double peakKiB = 0;
+    if (std::FILE* f = std::fopen(peakFile.c_str(), "r")) {
+        if (std::fscanf(f, "%lf", &peakKiB) != 1)
+            peakKiB = 0;
+        std::fclose(f);
+    }
+    // GNU time's own processor time, a millisecond, is counted with its child's.
     auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
     return {std::chrono::duration<double>(end - start).count(),
-            seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_maxrss / 1024.0};
+            seconds(usage.ru_utime) + seconds(usage.ru_stime), peakKiB / 1024.0};
 }
 
 double median(std::vector<double> v) {
@@ -111,14 +123,16 @@ int main(int argc, char** argv) {
     const std::string large = writeSong(std::string(folder) + "/large.mid", qz::bench::kLargeSongEvents);
     const std::string small = writeSong(std::string(folder) + "/small.mid", 100);
 
+    const std::string peak = std::string(folder) + "/peak";
     std::vector<Run> describe, midicsv, floor;
     for (int r = 0; r < rounds; ++r) {
-        describe.push_back(measure({cli, "describe", large}));
-        midicsv.push_back(measure({"midicsv", large}));
-        floor.push_back(measure({cli, "describe", small}));
+        describe.push_back(measure({cli, "describe", large}, peak));
+        midicsv.push_back(measure({"/usr/bin/midicsv", large}, peak));
+        floor.push_back(measure({cli, "describe", small}, peak));
     }
     std::remove(large.c_str());
     std::remove(small.c_str());
+    std::remove(peak.c_str());
     rmdir(folder);
 
     const Medians d = medians(describe);
