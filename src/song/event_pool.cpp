@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "song/populate_pages.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #define QZ_POISON(p, n) __asan_poison_memory_region((p), (n))
@@ -44,6 +46,7 @@ void EventPool::addBlock(std::size_t atLeast) {
     const std::size_t previous = blocks_.empty() ? kFirstBlock / 2 : blocks_.back().size;
     const std::size_t size = std::max(std::min(previous * 2, kLargestBlock), atLeast);
     blocks_.push_back({std::make_unique_for_overwrite<std::byte[]>(size), size});
+    populatePages(blocks_.back().bytes.get(), size);
     blocksInUse_ = blocks_.size();
     next_ = blocks_.back().bytes.get();
     end_ = next_ + size;

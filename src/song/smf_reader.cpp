@@ -1,8 +1,6 @@
 #include "song/smf_reader.h"
 
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +12,7 @@
 #include <utility>
 
 #include "song/note_pairing.h"
+#include "song/populate_pages.h"
 
 namespace qz {
 
@@ -403,25 +402,10 @@ namespace {
     throw MidiReadError("Cannot open file \"" + path + "\". " + std::strerror(error) + ".");
 }
 
-/// Asks for the pages of a large buffer all at once: taking them one fault at a time as the file
-/// is copied in costs more than the copy. A kernel that cannot refuses, which changes nothing.
-void populate(std::uint8_t* p, std::size_t n) {
-#ifdef MADV_POPULATE_WRITE
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(page - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-#else
-    (void)p;
-    (void)n;
-#endif
-}
-
 /// Room for n bytes that are all read into before use, so it is not cleared first.
 std::unique_ptr<std::uint8_t[]> bufferFor(std::size_t n) {
     auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(n);
-    populate(buffer.get(), n);
+    populatePages(buffer.get(), n);
     return buffer;
 }
 
