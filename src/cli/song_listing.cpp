@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/song_listing.h"
 
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
 #include "song/smf_reader.h"
 #include "vocab/event_descriptions.h"
 #include "vocab/event_log.h"
@@ -25,6 +30,16 @@ void printLog(const EventLog& log, TextOutput& out) {
     }
 }
 
+/// "event <tick> " in one piece: half a million of them make up a large song's listing.
+void appendEventPrefix(TextBuffer& text, std::int32_t tick) {
+    constexpr std::string_view kWord = "event ";
+    char* const begin = text.room(kWord.size() + 12);
+    std::memcpy(begin, kWord.data(), kWord.size());
+    char* end = std::to_chars(begin + kWord.size(), begin + kWord.size() + 11, tick).ptr;
+    *end++ = ' ';
+    text.commit(static_cast<std::size_t>(end - begin));
+}
+
 void printTrack(int index, const midiTrack& t, TextOutput& out) {
     out << "track " << index << " number=" << t.number << " name=" << t.name << " channels=";
     appendHex(out.text(), t.channels, 4, '0');
@@ -34,7 +49,7 @@ void printTrack(int index, const midiTrack& t, TextOutput& out) {
     for (const anyEvent* e : t.events) {
         if (e == nullptr)
             continue;
-        out << "event " << e->tick << ' ';
+        appendEventPrefix(out.text(), e->tick);
         appendTimeStamp(out.text(), *e);
         e->describeTo(out.text());
         out.endLine();
