@@ -46,6 +46,9 @@ class EventPool {
 
     /// Frees every block; the events made from them must all be gone.
     void release();
+    /// Keeps the blocks for new events; the events made from them must all be gone. Reading a song
+    /// one track at a time then fills the same memory for every track instead of new memory.
+    void reuse();
     /// Bytes of the blocks held.
     std::size_t capacity() const { return capacity_; }
 
@@ -70,6 +73,7 @@ class EventPool {
         std::size_t size;
     };
     std::vector<Block> blocks_;
+    std::size_t blocksInUse_ = 0;  // the blocks after these are free, kept by `reuse`
     std::byte* next_ = nullptr;
     std::byte* end_ = nullptr;
     std::size_t capacity_ = 0;

@@ -7,12 +7,28 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <stdexcept>
+#include <utility>
 
 #include "song/note_pairing.h"
+#include "song/populate_pages.h"
 
 namespace qz {
 
 namespace {
+
+/// A copy on the heap of a meta event that reading made in the song's pool, so that it can outlive
+/// the pool's blocks.
+template <class Meta>
+std::unique_ptr<Meta> heapCopy(const metaEvent& e) {
+    auto copy = std::make_unique<Meta>(e.tick);
+    copy->metaType = e.metaType;
+    copy->length = e.length;
+    copy->data = e.data;
+    copy->sourceTrack = e.sourceTrack;
+    return copy;
+}
 
 /// Tempo changes met outside the first track. They belong at their time in the first track,
 /// after the events of the same tick; collecting them and merging once keeps reading linear
@@ -39,9 +55,19 @@ public:
         moved_.clear();
     }
 
+    /// Destroys the tempo changes collected, which no first track will take.
+    void discard() { moved_.clear(); }
+
+    /// Puts heap copies in place of the events collected, so that they outlive the song's pool.
+    void moveToHeap();
+
 private:
     std::vector<std::unique_ptr<anyEvent>> moved_;
 };
+
+void TempoMoves::moveToHeap() {
+    for (auto& m : moved_) m = heapCopy<TempoEvent>(static_cast<const metaEvent&>(*m));
+}
 
 /// Data bytes that follow a system common or real-time status inside a track. Such bytes have no
 /// place in a file; skipping them with their data keeps the rest of the track readable.
@@ -98,6 +124,9 @@ void noteCopyright(midiSong& song, copyrightEvent* e) {
 struct ReadState {
     TempoMoves moves;
     NotePairing pairing;
+    // A chunk read a second time adds nothing to what the song gathers from all its chunks (the
+    // time signatures, the copyright notice): the first reading gathered it already.
+    bool rereading = false;
 };
 
 /// The channel events: made in the song's pool, except the note-offs, which only end their notes
@@ -215,10 +244,16 @@ void readTrackInto(midiTrack& track, ByteCursor& p, ReadState& state) {
             std::unique_ptr<metaEvent> meta(newMetaEvent(song.eventPool, t, p.peek()));
             meta->readBody(p);
             switch (meta->metaType) {
-                case 0x02: noteCopyright(song, static_cast<copyrightEvent*>(meta.get())); break;
+                case 0x02:
+                    if (!state.rereading)
+                        noteCopyright(song, static_cast<copyrightEvent*>(meta.get()));
+                    break;
                 case 0x03: track.name = meta->text(); break;
                 case 0x51: tempoChange = true; break;
-                case 0x58: song.timeSignatures.push_back(static_cast<timeBeatEvent*>(meta.get())); break;
+                case 0x58:
+                    if (!state.rereading)
+                        song.timeSignatures.push_back(static_cast<timeBeatEvent*>(meta.get()));
+                    break;
                 default: break;
             }
             e = std::move(meta);
@@ -240,15 +275,17 @@ void readTrackInto(midiTrack& track, ByteCursor& p, ReadState& state) {
 
 /// Every event learns its measure, beat and tick within the beat; a track read is in time order,
 /// so one walk along the measure table serves it.
+void setMeasurePositions(const midiSong& song, midiTrack& track) {
+    MeasureCursor cursor(song);
+    for (anyEvent* e : track.events) {
+        if (e != nullptr)
+            cursor.setMeasurePosition(*e);
+    }
+}
+
 void setMeasurePositions(midiSong& song, int trackLimit) {
     const int n = std::min(trackLimit, song.trackListCount());
-    for (int i = 0; i < n; ++i) {
-        MeasureCursor cursor(song);
-        for (anyEvent* e : song.track(i)->events) {
-            if (e != nullptr)
-                cursor.setMeasurePosition(*e);
-        }
-    }
+    for (int i = 0; i < n; ++i) setMeasurePositions(song, *song.track(i));
 }
 
 /// A format 0 file holds every channel in one track; the arrangement wants one per channel.
@@ -365,27 +402,38 @@ namespace {
     throw MidiReadError("Cannot open file \"" + path + "\". " + std::strerror(error) + ".");
 }
 
+/// Room for n bytes that are all read into before use, so it is not cleared first.
+std::unique_ptr<std::uint8_t[]> bufferFor(std::size_t n) {
+    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(n);
+    populatePages(buffer.get(), n);
+    return buffer;
+}
+
+}  // namespace
+
 /// The whole file in one read; a folder or a read error fails naming the file. The buffer is
 /// sized from the file's size where it has one, so a large file is not copied as it grows.
-std::vector<std::uint8_t> readWholeFile(const std::string& path) {
+FileBytes readWholeFile(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) failToOpen(path, errno);
     struct stat info {};
-    std::size_t expected = std::size_t{1} << 16;
+    std::size_t capacity = std::size_t{1} << 16;
     if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        expected = static_cast<std::size_t>(info.st_size) + 1;  // one more to see the end at once
+        capacity = static_cast<std::size_t>(info.st_size) + 1;  // one more to see the end at once
     }
-    std::vector<std::uint8_t> bytes(expected);
-    std::size_t used = 0;
+    FileBytes bytes{bufferFor(capacity), 0};
     for (;;) {
-        if (used == bytes.size())
-            bytes.resize(bytes.size() * 2);
-        const std::size_t n = std::fread(bytes.data() + used, 1, bytes.size() - used, file);
+        if (bytes.size == capacity) {
+            capacity *= 2;
+            auto bigger = bufferFor(capacity);
+            std::memcpy(bigger.get(), bytes.data.get(), bytes.size);
+            bytes.data = std::move(bigger);
+        }
+        const std::size_t n = std::fread(bytes.data.get() + bytes.size, 1, capacity - bytes.size, file);
         if (n == 0)
             break;
-        used += n;
+        bytes.size += n;
     }
-    bytes.resize(used);
     const bool failed = std::ferror(file) != 0;
     const int error = errno;
     std::fclose(file);
@@ -393,9 +441,11 @@ std::vector<std::uint8_t> readWholeFile(const std::string& path) {
     return bytes;
 }
 
+namespace {
+
 }  // namespace
 
-void load(midiSong& song, const std::string& path) { loadFromMemory(song, readWholeFile(path), path); }
+void load(midiSong& song, const std::string& path) { loadFromMemory(song, readWholeFile(path).span(), path); }
 
 void loadTrackChunk(midiSong& song, std::span<const std::uint8_t> chunk) {
     try {
@@ -407,6 +457,178 @@ void loadTrackChunk(midiSong& song, std::span<const std::uint8_t> chunk) {
     } catch (...) {
         emptyAfterFailure(song);
         throw;
+    }
+}
+
+}  // namespace qz
+
+namespace qz {
+
+/// What the first reading keeps for the second: the tempo changes that the first track takes, the
+/// copies of the pooled events that the song refers to, and where the copyright notice began.
+struct TrackByTrackReader::Gathered {
+    ReadState state;
+    TempoMoves firstTrackMoves;
+    std::vector<std::unique_ptr<timeBeatEvent>> signatures;
+    std::unique_ptr<copyrightEvent> notice;
+    int noticeTrack = -1;
+    std::optional<std::string> firstTrackName;
+};
+
+TrackByTrackReader::TrackByTrackReader(midiSong& song, const std::string& path)
+    : song_(song), file_(readWholeFile(path)), gathered_(std::make_unique<Gathered>()) {
+    try {
+        resetForReading(song);
+        ByteCursor p(file_.span());
+        readHeader(song, p);
+        song.resetFlags = 0;
+        if (song.format == 0) {
+            loadFromMemory(song, file_.span(), path);
+            wholeSong_ = true;
+            return;
+        }
+        chunks_ = p.offset();
+        gather(p);
+        song.buildMeasureTable();
+        song.path = path;
+    } catch (...) {
+        // The tempo changes of the chunk that failed are still in the pool that is freed next.
+        gathered_.reset();
+        emptyAfterFailure(song);
+        throw;
+    }
+}
+
+TrackByTrackReader::~TrackByTrackReader() {
+    if (wholeSong_)
+        return;
+    dropCurrent();
+    gathered_.reset();
+    song_.eventPool.release();
+    // The song must not refer to the copies that go with the reader.
+    song_.timeSignatures.clear();
+    song_.copyrightNotice = nullptr;
+}
+
+int TrackByTrackReader::trackListCount() const {
+    return wholeSong_ ? song_.trackListCount() : std::max<int>(song_.trackCount, 0);
+}
+
+std::string TrackByTrackReader::title() const {
+    if (wholeSong_)
+        return song_.title();
+    return songTitle(gathered_->firstTrackName ? &*gathered_->firstTrackName : nullptr, song_.path);
+}
+
+void TrackByTrackReader::gather(ByteCursor& p) {
+    Gathered& g = *gathered_;
+    for (std::int32_t i = 0; i < song_.trackCount; ++i) {
+        midiTrack track(&song_, i);
+        track.events = std::move(spareList_);
+        track.events.clear();
+        if (i == 0)
+            song_.firstTrack = &track;
+        const std::size_t signaturesBefore = song_.timeSignatures.size();
+        try {
+            readTrackInto(track, p, g.state);
+        } catch (...) {
+            track.deleteAllEvents();
+            song_.firstTrack = nullptr;
+            throw;
+        }
+        song_.lastTick = std::max(song_.lastTick, track.endTick);
+        if (track.firstNoteTick >= 0 && track.firstNoteTick < song_.firstNoteTick)
+            song_.firstNoteTick = track.firstNoteTick;
+        if (i == 0)
+            g.firstTrackName = track.name;
+        keepWhatOutlivesTrack(i, signaturesBefore);
+        track.deleteAllEvents();
+        spareList_ = std::move(track.events);
+        song_.firstTrack = nullptr;
+        song_.eventPool.reuse();
+    }
+    g.firstTrackMoves = std::move(g.state.moves);
+}
+
+void TrackByTrackReader::keepWhatOutlivesTrack(int index, std::size_t signaturesBefore) {
+    Gathered& g = *gathered_;
+    g.state.moves.moveToHeap();
+    if (song_.timeSignatures.size() > signaturesBefore) {
+        TimeSignatureList kept;
+        for (std::size_t k = 0; k < song_.timeSignatures.size(); ++k) {
+            timeBeatEvent* s = song_.timeSignatures[k];
+            if (k >= signaturesBefore) {
+                g.signatures.push_back(heapCopy<timeBeatEvent>(*s));
+                s = g.signatures.back().get();
+            }
+            kept.push_back(s);
+        }
+        song_.timeSignatures = std::move(kept);
+    }
+    if (song_.copyrightNotice != nullptr && song_.copyrightNotice != g.notice.get()) {
+        g.notice = heapCopy<copyrightEvent>(*song_.copyrightNotice);
+        g.noticeTrack = index;
+        song_.copyrightNotice = g.notice.get();
+    }
+}
+
+void TrackByTrackReader::dropCurrent() {
+    if (current_) {
+        current_->deleteAllEvents();
+        spareList_ = std::move(current_->events);
+        current_.reset();
+    }
+    gathered_->state.moves.discard();
+    song_.eventPool.reuse();
+}
+
+const midiTrack& TrackByTrackReader::track(int index) {
+    if (wholeSong_)
+        return *song_.track(index);
+    if (index != next_)
+        throw std::logic_error("tracks are read again in order");
+    dropCurrent();
+    Gathered& g = *gathered_;
+    current_ = std::make_unique<midiTrack>(&song_, index);
+    midiTrack& t = *current_;
+    t.events = std::move(spareList_);
+    t.events.clear();
+    // Tempo changes of later tracks go to the moves, which the first track took in full already;
+    // the notes left without a note-off were logged the first time.
+    song_.firstTrack = index == 0 ? &t : nullptr;
+    LogSink* const log = std::exchange(song_.log, nullptr);
+    g.state.rereading = true;
+    ByteCursor p(file_.span());
+    p.take(chunks_);
+    try {
+        readTrackInto(t, p, g.state);
+    } catch (...) {
+        song_.log = log;
+        song_.firstTrack = nullptr;
+        throw;
+    }
+    chunks_ = p.offset();
+    song_.log = log;
+    song_.firstTrack = nullptr;
+    g.state.moves.discard();
+    if (index == 0)
+        g.firstTrackMoves.mergeInto(t);
+    if (index == g.noticeTrack)
+        restoreNotice(t);
+    setMeasurePositions(song_, t);
+    ++next_;
+    return t;
+}
+
+void TrackByTrackReader::restoreNotice(midiTrack& t) const {
+    // Later copyright lines were appended to the first one of the song as they were read.
+    for (anyEvent* e : t.events) {
+        if (e != nullptr && e->kind() == kCopyright) {
+            auto& first = static_cast<copyrightEvent&>(*e);
+            first.data = gathered_->notice->data;
+            first.length = gathered_->notice->length;
+            return;
+        }
     }
 }
 

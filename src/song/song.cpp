@@ -189,9 +189,13 @@ std::int32_t midiSong::tempoAt(std::int32_t t) {
     return tempoNow;
 }
 
-std::string midiSong::title() const {
-    if (!tracks.empty() && tracks.front()->name != "Track0") return tracks.front()->name;
+std::string songTitle(const std::string* firstTrackName, const std::string& path) {
+    if (firstTrackName != nullptr && *firstTrackName != "Track0") return *firstTrackName;
     return std::filesystem::path(path).stem().string();
+}
+
+std::string midiSong::title() const {
+    return songTitle(tracks.empty() ? nullptr : &tracks.front()->name, path);
 }
 
 midiTrack* midiSong::trackOfEvent(const anyEvent* e) const {

@@ -145,6 +145,10 @@ public:
     MeterAt meterOf(std::size_t signaturesPassed) const;
 };
 
+/// A song's title: the name of its first track, or the file name without folder and extension
+/// when that track keeps the name it was given ("Track0") or there is no track.
+std::string songTitle(const std::string* firstTrackName, const std::string& path);
+
 /// Reset-flag bits.
 inline constexpr std::int32_t kResetGm = 1;
 inline constexpr std::int32_t kResetGs = 2;

@@ -35,6 +35,21 @@ std::uint32_t bigEndianData(const metaEvent& e) {
     return value;
 }
 
+/// Writes v (below 10 to the power n) as exactly n digits, zeros in front.
+void writeDigits(char* p, std::uint32_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) {
+        p[i] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
+}
+
+/// "%<n>.<n>d" of a value known to have at most n digits: the common fields of a listing of a
+/// million events, written without the general conversion's sign and padding work.
+void appendDigits(TextBuffer& out, std::uint32_t v, int n) {
+    writeDigits(out.room(static_cast<std::size_t>(n)), v, n);
+    out.commit(static_cast<std::size_t>(n));
+}
+
 void appendBetweenBrackets(TextBuffer& out, std::string_view label, const metaEvent& e) {
     out.append(label);
     out.append('<');
@@ -44,7 +59,7 @@ void appendBetweenBrackets(TextBuffer& out, std::string_view label, const metaEv
 
 void appendChannelPrefix(TextBuffer& out, const MIDIEvent& e) {
     out.append("Chn = ");
-    appendDecimal(out, (e.status & 0x0F) + 1, 2, 2);
+    appendDigits(out, (e.status & 0x0Fu) + 1, 2);
     out.append(' ');
 }
 
@@ -66,6 +81,24 @@ std::string TimeStampText(const anyEvent& e) {
 }
 
 void appendTimeStamp(TextBuffer& out, const anyEvent& e) {
+    // Every event of a listing has one, nearly always of three fields of fixed width: written at
+    // once, that is a quarter of the cost of three conversions.
+    const std::int64_t measure = e.measure + 1LL;
+    const std::int64_t beat = e.beat + 1LL;
+    if (measure >= 0 && measure < 10000 && beat >= 0 && beat < 100 && e.beatTick >= 0 &&
+        e.beatTick < 1000) {
+        const int measureDigits = measure < 1000 ? 3 : 4;
+        char* p = out.room(12);
+        writeDigits(p, static_cast<std::uint32_t>(measure), measureDigits);
+        p += measureDigits;
+        p[0] = ':';
+        writeDigits(p + 1, static_cast<std::uint32_t>(beat), 2);
+        p[3] = ':';
+        writeDigits(p + 4, static_cast<std::uint32_t>(e.beatTick), 3);
+        p[7] = ' ';
+        out.commit(static_cast<std::size_t>(measureDigits) + 8);
+        return;
+    }
     // Widened so that a position at the very end of the integer range still prints.
     appendDecimal(out, e.measure + 1LL, 3, 3);
     out.append(':');
@@ -96,13 +129,17 @@ void NoteOnEvent::describeTo(TextBuffer& out) const {
         return;
     }
     out.append("Note ON:Key ");
-    appendDecimal(out, key, 3, 3);
+    appendDigits(out, key, 3);
     out.append('[');
     appendNoteName(out, key);
     out.append("] Vel = ");
-    appendDecimal(out, velocity, 3, 3);
+    appendDigits(out, velocity, 3);
     out.append(" Dur = ");
-    appendDecimal(out, duration, 4, 4);
+    if (duration >= 0 && duration < 10000) {
+        appendDigits(out, static_cast<std::uint32_t>(duration), 4);
+    } else {
+        appendDecimal(out, duration, 4, 4);
+    }
 }
 
 void NoteOffEvent::describeTo(TextBuffer& out) const {
