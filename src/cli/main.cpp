@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qazmir-cli: the player's core without windows, for scripts, headless machines and checks.
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qazmir-cli as scripts see it: exact output, exit codes and the files it writes.
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a temporary prefix and checks what a desktop finds there: both programs,
 # the menu entry, the icon at every size, the metainfo, and that the desktop's own validators accept
 # the two text files.
