@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/version.h"
 #include "cli/commands.h"
 
 namespace {
@@ -104,7 +105,7 @@ int run(const std::string& name, const std::vector<std::string>& words) {
         return 0;
     }
     if (name == "--version") {
-        std::cout << "qazmir-cli " << QZ_VERSION << '\n';
+        std::cout << "qazmir-cli " << qz::app::programVersion() << '\n';
         return 0;
     }
     for (const Command& c : commands()) {

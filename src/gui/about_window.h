@@ -11,6 +11,9 @@ class QLabel;
 
 namespace qz::gui {
 
+/// This build's version as the windows and --version show it.
+QString versionString();
+
 /// The about window: the program's name and version beside a little music box that plays in a
 /// loop; a click anywhere closes it.
 class TVersion final : public QDialog {
