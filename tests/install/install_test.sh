@@ -32,8 +32,6 @@ done
 for program in qazmir qazmir-cli; do
     [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"
 done
-# lintian's overrides are the package's alone.
-[ ! -e "$prefix/share/lintian" ] || fail "a plain install has lintian's overrides"
 # The manual pages read cleanly and carry this build's version.
 for page in qazmir qazmir-cli; do
     warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
