@@ -38,9 +38,12 @@ for dependency in fluid-soundfont-gm libfluidsynth3 librtmidi6 libcairo2 libqt6w
     [[ ", $(field Depends)," == *", $dependency"[\ ,]* ]] ||
         fail "the package does not depend on $dependency: $(field Depends)"
 done
-# apt finds every dependency in the archive (or already installed).
-apt-get install --simulate --no-install-recommends "$(realpath "$deb")" >"$root/apt.log" 2>&1 ||
-    { cat "$root/apt.log"; fail "apt cannot install the package"; }
+# apt finds every dependency in the archive: its simulation starts from a system with no package
+# installed, as if the machine were freshly made, so nothing this machine has already counts.
+: >"$root/no-packages"
+apt-get install --simulate -o Dir::State::status="$root/no-packages" "$(realpath "$deb")" \
+    >"$root/apt.log" 2>&1 || { cat "$root/apt.log"; fail "apt cannot install the package"; }
+grep -q "^Inst qazmir " "$root/apt.log" || fail "apt would not install the package: $(tail -3 "$root/apt.log")"
 
 dpkg-deb --extract "$deb" "$root"
 usr=$root/usr
