@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Counts heap bytes in use and their peak in a benchmark program, so that memory per event can be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Track classification and the music-box arrangement: the largest corpus file and a generated
 // song of 16 tracks and 500,000 notes, thick with chords and bends. Arranging repeats what each
 // Play does: empty the play list, roll the previous arrangement back, arrange again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the running player costs the machine: the processor time of an idle qazmir with the
 // built-in synthesizer, of qazmir playing a song, and of FluidSynth's own command-line player
 // playing the same (original, not arranged) file on the same sound server, as a yardstick. Each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A probe loaded ahead of FluidSynth (LD_PRELOAD) that prints, once, how many milliseconds after
 // the program started it first asked the synthesizer to sound a note: the built-in synthesizer's
 // time to the first note, including loading its SoundFont.

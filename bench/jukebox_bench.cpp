@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The jukebox with large collections: a list file of a million lines, a folder of ten thousand
 // files, a queue of a hundred thousand entries to sort.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Showing a long queue in the jukebox window: the queue handed to the list and the window painted,
 // for queues of many thousands of entries, and what reading one song's title costs the thread that
 // reads titles (never the window's). Runs on the offscreen platform unless a display is set.

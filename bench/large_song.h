@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A large Standard MIDI File of the shape that a long orchestral sequence has: a conductor track

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the large benchmark song (bench/large_song.h) to a file, for measuring whole runs of
 // qazmir-cli and other programs on it: make_large_song OUT.mid [EVENTS]
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Timing of the sequencer: how late each group reaches the output against its due time, whether
 // lateness adds up over a long song (drift), and the CPU time playing costs. The groups go to the
 // in-process capturing output, so what is measured is the timer service and the sequencer alone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing Standard MIDI Files: events per second and heap bytes per event.
 
 #include <benchmark/benchmark.h>

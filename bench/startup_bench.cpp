@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a user of the desktop player waits for: the time from the start of the process to the main
 // window on the screen, to the output's opening and to the first note of a song given on the
 // command line, and the longest time the window thread is held up while Play sets a song up and

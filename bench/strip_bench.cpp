@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paper strips: the PDF and the SVG of a typical song, from its file to the finished bytes, and
 // the fitting and cutting of the large generated song, whose time and memory must grow only with
 // its notes.

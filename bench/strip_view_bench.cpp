@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window thread and the processor while the large song plays, with the strip view open and
 // closed, and what repaints while nothing plays. Plays into the capturing output on the offscreen
 // platform (unless a display is set), so only the player's own work is measured.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arranges whatever the reader accepts, at two sizes in turn, and checks that the second
 // arrangement equals a single arrangement of a freshly read song (Play after Play is repeatable).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the list-file reader and checks what it keeps: ".mid" entries without
 // line ends or NUL bytes, no two equal neighbours, and a queue that a save and a load give back.
 

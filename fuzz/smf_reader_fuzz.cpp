@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the reader, then describes, writes and re-reads what it accepted.
 
 #include <cstddef>

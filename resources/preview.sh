@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Puts the five buttons on the skin where the main window places them and renders the whole window
 # at 1x and 2x, with a sample song name on the plaque: build/preview/window-<state>@<scale>x.png, for up,
 # down and disabled buttons.

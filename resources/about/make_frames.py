@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the about window's animation: frame-00.svg ... frame-29.svg, 100 x 144 each.
 
 A small walnut music box with its lid open: a ballerina turns on her spindle in front of the lid's
@@ -276,6 +277,7 @@ def frame(index):
     body.extend(notes(t))
     return (
         '<?xml version="1.0" encoding="UTF-8"?>\n'
+        "<!-- SPDX-License-Identifier: GPL-3.0-or-later -->\n"
         f'<svg xmlns="http://www.w3.org/2000/svg" version="1.1" width="{W}" height="{H}" viewBox="0 0 {W} {H}">\n'
         f"<title>Music box, frame {index}</title>\n" + defs() + "\n" + "\n".join(body) + "\n</svg>\n"
     )

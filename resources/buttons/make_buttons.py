@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the five image buttons of the main window in their three looks: <name>-<up|disabled|down>.svg.
 
 Each button is a polished brass push-plate with its symbol engraved and filled with coloured wax or
@@ -182,6 +183,7 @@ class Button:
         title = {"up": "", "down": ", pressed", "disabled": ", unavailable"}[self.state]
         return (
             '<?xml version="1.0" encoding="UTF-8"?>\n'
+            "<!-- SPDX-License-Identifier: GPL-3.0-or-later -->\n"
             f'<svg xmlns="http://www.w3.org/2000/svg" version="1.1" width="{self.w}" height="{self.h}" '
             f'viewBox="0 0 {self.w} {self.h}">\n'
             f"<title>{self.name.capitalize()} button{title}</title>\n"

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the application icon to PNG for the sizes desktops ask for: qazmir-<size>.png.
 # The small sizes come from qazmir-small.svg, drawn on a pixel grid, because the full picture turns to
 # mush below 32 pixels. Needs rsvg-convert (Debian: librsvg2-bin); only needed to remake the PNGs.

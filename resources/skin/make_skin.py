@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the main window's skin, main.svg: a walnut music box seen from the front.
 
 The window is a frameless 273 x 405 rectangle, so the box fills it edge to edge. The five image buttons
@@ -62,6 +63,7 @@ class Svg:
     def text(self):
         return (
             '<?xml version="1.0" encoding="UTF-8"?>\n'
+            "<!-- SPDX-License-Identifier: GPL-3.0-or-later -->\n"
             f'<svg xmlns="http://www.w3.org/2000/svg" version="1.1" width="{W}" height="{H}" '
             f'viewBox="0 0 {W} {H}">\n'
             "<title>Qazmir: a walnut music box</title>\n"

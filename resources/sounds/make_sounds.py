@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Synthesises the four sound effects of the main window as mono 16-bit WAV files.
 
   soundOpen.wav    0.58 s, 11025 Hz  the lid opens: a soft wooden creak, the catch, a faint ring of the comb

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Long work a loop hands away so that its own thread stays free: arranging a large song takes a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The music box without its window: the song, its roles, the play list, the spring and the play

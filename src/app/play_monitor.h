@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the sequencer actually sent, brought to the player's thread for the windows that show it:

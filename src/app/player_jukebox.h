@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The jukebox on the music box player: its songs load and play through the player's play flow,

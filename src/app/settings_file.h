@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The four small settings files the windows keep their state in ("qzplr.prf", "qzopt.prf",

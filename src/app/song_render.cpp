@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/song_render.h"
 
 #include "arrange/setup_sequence.h"

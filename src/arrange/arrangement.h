@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The music-box arrangement: what a wind-up box of the chosen size can play of a song. It keeps

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The arranged song as a Standard MIDI File, for listening to an arrangement elsewhere.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The option values the arrangement reads, as the option dialog holds them. The dialog fills

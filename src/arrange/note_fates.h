@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the arrangement did with each note of the song, for a window that shows the arranged song

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Journaled edits of a track. The arrangement changes the song's own notes in place; every change

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Which track is the tune. A Standard MIDI File does not say, so each track is scored on how

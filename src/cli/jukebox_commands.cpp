@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // list, scan and jukebox: what the jukebox's Load List and a drop on its window put into the
 // queue, and the jukebox playing a queue to its end.
 

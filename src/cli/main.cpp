@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qazmir-cli: the player's core without windows, for scripts, headless machines and checks.
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/version.h"
 #include "cli/commands.h"
 
 namespace {
@@ -116,7 +118,7 @@ int run(const std::string& name, const std::vector<std::string>& words) {
         return 0;
     }
     if (name == "--version") {
-        std::cout << "qazmir-cli " << QZ_VERSION << '\n';
+        std::cout << "qazmir-cli " << qz::app::programVersion() << '\n';
         return 0;
     }
     for (const Command& c : commands()) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // devices, play and render: the commands that reach the MIDI outputs and the synthesizer.
 
 #include <chrono>

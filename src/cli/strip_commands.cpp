@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // boxes and strip: the paper-strip music boxes and the strips a song makes for them.
 
 #include <charconv>

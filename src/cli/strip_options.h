@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // --box, --transpose and --mm-per-beat: the paper-strip box that strip, play and render fit a

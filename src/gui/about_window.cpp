@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/about_window.h"
 
 #include <QEvent>
@@ -6,6 +7,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "app/version.h"
 #include "gui/svg_picture.h"
 
 namespace qz::gui {
@@ -22,7 +24,20 @@ QFont timesFont(int pixels) {
     return font;
 }
 
+/// A build between releases has a long version (0.1.0+12.g1a2b3c4): its build part goes on a
+/// line of its own, so the text stays clear of the picture.
+QString versionLabelText() {
+    QString text = QStringLiteral("Version ") + versionString();
+    text.replace(QLatin1Char('+'), QStringLiteral("\n+"));
+    return text;
+}
+
 }  // namespace
+
+QString versionString() {
+    const std::string_view version = app::programVersion();
+    return QString::fromUtf8(version.data(), static_cast<qsizetype>(version.size()));
+}
 
 TVersion::TVersion(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     setFixedSize(269, 162);
@@ -35,7 +50,7 @@ TVersion::TVersion(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frameless
     Label1->setFont(timesFont(21));
     Label1->move(5, 16);
     Label1->adjustSize();
-    Label2 = new QLabel(QStringLiteral("Version 1.15a"), this);
+    Label2 = new QLabel(versionLabelText(), this);
     Label2->setFont(timesFont(12));
     Label2->move(8, 48);
     Label2->adjustSize();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QDialog>
@@ -9,6 +10,9 @@
 class QLabel;
 
 namespace qz::gui {
+
+/// This build's version as the windows and --version show it.
+QString versionString();
 
 /// The about window: the program's name and version beside a little music box that plays in a
 /// loop; a click anywhere closes it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // "box.prf": what belongs to the music box itself rather than to one of its windows: the name of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The moving parts of the music box drawn over its skin: the cylinder's pins turning towards the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What a drop on one of the program's windows brings: the local paths of its files and folders.

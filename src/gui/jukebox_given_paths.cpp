@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What comes to the jukebox from outside the window's own dialogs: drops on either window, and the
 // files of the command line, of a second start and of the desktop's media controls.
 

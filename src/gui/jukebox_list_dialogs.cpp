@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The jukebox's dialogs: Add, Load List and Save List, and what their answers do to the queue.
 
 #include <QFileDialog>

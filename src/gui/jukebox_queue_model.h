@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The jukebox's queue as its list shows it: each entry's song title with the file name greyed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The jukebox window's settings file, "juke.prf": its place and size, and the Add dialog's folder
 // and first file.
 

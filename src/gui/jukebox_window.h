@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The jukebox window. What is where: the window itself, its buttons and their enabled rules are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qazmir: the desktop music box.
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 
 #include <exception>
 
+#include "gui/about_window.h"
 #include "gui/application.h"
 #include "gui/end_signals.h"
 #include "gui/messages.h"
@@ -40,7 +42,7 @@ QStringList filesOf(const QCommandLineParser& parser) {
 int main(int argc, char** argv) {
     QazmirApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Qazmir"));
-    QApplication::setApplicationVersion(QStringLiteral(QZ_VERSION));
+    QApplication::setApplicationVersion(qz::gui::versionString());
     // Under Wayland the compositor finds the menu entry, and so the icon for the task bar, by this
     // name: without it the window would be known by the program's file name alone.
     QApplication::setDesktopFileName(QStringLiteral("org.qazmir.Qazmir"));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Export Music Box: the arrangement written as a Standard MIDI File, for taking it to a sequencer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The program's own keys (Space for Play or Stop, Ctrl+O for Load, W for Wind, Ctrl+Q for End)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Windows and boxes kept where the user can reach them: fully on the available area of a screen

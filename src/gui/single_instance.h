@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One music box at a time: the first qazmir takes the MPRIS name on the session bus; a later start

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Export Strip: the song fitted to a paper-strip mechanism, written as the strip to print (PDF,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The strip view: the arranged song drawn as the paper strip of the chosen mechanism, or for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The folder scan, and adding files and folders to the jukebox queue as a drop on either window

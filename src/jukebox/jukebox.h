@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The jukebox: plays its queue one song after another through the player's play flow. Everything

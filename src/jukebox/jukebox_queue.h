@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The jukebox's queue of songs as the window's list shows it: the entries, which of them are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // List files: the jukebox queue saved as text, one path per line. Reading accepts the program's

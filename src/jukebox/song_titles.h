@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The titles of the queue's songs, as the jukebox's list shows them. A queue may hold a hundred

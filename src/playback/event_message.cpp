@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/event_message.h"
 
 #include "playback/midi_output.h"

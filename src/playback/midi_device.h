@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The playback engine's facade: the one output connection, its device list and the sequencer that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The shape every MIDI output backend has: a list of ports it offers and an open connection that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/output_catalog.h"
 
 #include "playback/rtmidi_output.h"

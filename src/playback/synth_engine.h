@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // FluidSynth as this program drives it, shared by the live built-in synthesizer and the offline

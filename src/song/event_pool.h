@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Storage for the events of a song. Reading a file of a million events would otherwise make a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The event class tree of a song. Every event is a heap object with its absolute tick, its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The song: the root of the core (song, vocab, arrange, jukebox), which has no Qt and no windows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Paper-strip music boxes: the crank-driven mechanisms that play a punched paper strip, their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The strip drawn with Cairo: one drawing code for the SVG sheet and the PDF pages, in
 // millimetres.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The strip as data: its CSV listing and the MIDI file of what the box plays.
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Fitting a song to a paper-strip comb: what Play would play (the play list after the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Where a fitted strip goes on paper. A strip is longer than any page, so for printing it is cut

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The files a strip is written as, each made in memory for the caller to save. The SVG and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The arranged song as a strip view and the box's cylinder show it: every note on a lane of its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The one-line texts that events give of themselves in the log. Each event class's `describeTo`

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "vocab/xg_parameter_names.h"
 
 #include <algorithm>

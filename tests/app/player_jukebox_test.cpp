@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The jukebox through the real player: loads, the start timer, single passes into the capturing
 // output and the advance after each song's end, on the event loop of the command line.
 

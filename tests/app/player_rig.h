@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A music box player for the tests: it plays into the capturing output, on a loop of the test's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Small songs built in code, as reading would leave them: tracks of resolved notes with their

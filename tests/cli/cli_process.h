@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // qazmir-cli run as a child process, without a shell: its exit status or the signal that ended

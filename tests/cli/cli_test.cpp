@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qazmir-cli as scripts see it: exact output, exit codes and the files it writes.
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/version.h"
 #include "cli_process.h"
 #include "support/smf_bytes.h"
 #include "support/temp_folder.h"
@@ -108,7 +110,10 @@ TEST(Cli, HelpAndVersion) {
     }
     const qz::test::CliResult version = qz::test::runCli({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_TRUE(std::regex_match(version.out, std::regex("qazmir-cli [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+    EXPECT_EQ(version.out, "qazmir-cli " + std::string(qz::app::programVersion()) + "\n");
+    // A Debian version: the release, then the commits since it and the commit.
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("qazmir-cli [0-9]+(\\.[0-9]+)*"
+                                                         "(\\+[0-9]+\\.g[0-9a-f]+(\\.dirty)?)?\n")))
         << version.out;
 }
 

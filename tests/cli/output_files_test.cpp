@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where qazmir-cli's -o leads: whatever the target is, it keeps its kind, a failure or an
 // interrupt leaves no temporary file, and output that cannot be written is an error.
 

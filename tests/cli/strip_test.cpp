@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // boxes and strip as scripts see them, and play and render with a paper-strip box.
 
 #include <gtest/gtest.h>

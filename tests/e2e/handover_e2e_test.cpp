@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting qazmir while one runs, with the real programs on the test servers' X server and session
 // bus: the running music box comes to the front, and one that is ending never takes a file away
 // from the start that gives it.

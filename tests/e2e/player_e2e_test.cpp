@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real qazmir under a real X server, playing through PulseAudio's null sink: what a user who
 // opens a file from the file manager hears and does.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop's media controls as a user drives them: the real playerctl against the running
 // qazmir on the test servers' session bus, playing through PulseAudio's null sink.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,7 @@
 #include <memory>
 
 #include "app/settings_file.h"
+#include "app/version.h"
 #include "arrange/arrangement.h"
 #include "gui/about_window.h"
 #include "gui/application.h"
@@ -448,6 +450,12 @@ class GuiTest : public QObject, GuiFixture {
         TVersion& about = app->Version();
         QVERIFY(about.windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(about.size(), QSize(269, 162));
+        // The version is this build's, clear of the picture however long it is.
+        QCOMPARE(about.Label2->text().remove(QLatin1Char('\n')),
+                 QStringLiteral("Version ") + QString::fromUtf8(qz::app::programVersion().data(),
+                                                             static_cast<qsizetype>(
+                                                                 qz::app::programVersion().size())));
+        QVERIFY(about.Label2->geometry().right() < about.Image1->geometry().left());
         about.show();
         QVERIFY(about.Timer1.isActive());
         QCOMPARE(about.Timer1.interval(), 100);

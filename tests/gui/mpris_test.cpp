@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MPRIS on a private session bus: what the desktop's media controls and playerctl see and do. The
 // calls come from a second connection of the test's own and are answered by the player's event
 // loop, which the test keeps running while it waits.

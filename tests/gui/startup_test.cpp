@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the player does at start and at its end: the box is on the screen before its output has
 // opened (loading the SoundFont and reaching the sound server take a while), what waits for the
 // output goes on once it is open, and "box.prf" brings the volume back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The box's moving parts and the strip view, on the offscreen platform, playing into the capturing
 // output.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a temporary prefix and checks what a desktop finds there: both programs,
 # the menu entry, the icon at every size, the metainfo, and that the desktop's own validators accept
 # the two text files.
@@ -23,11 +24,21 @@ fail() {
 
 desktop=share/applications/$id.desktop
 metainfo=share/metainfo/$id.metainfo.xml
-for file in bin/qazmir bin/qazmir-cli $desktop $metainfo share/icons/hicolor/scalable/apps/$id.svg; do
+for file in bin/qazmir bin/qazmir-cli $desktop $metainfo share/icons/hicolor/scalable/apps/$id.svg \
+    share/man/man1/qazmir.1.gz share/man/man1/qazmir-cli.1.gz share/doc/qazmir/copyright \
+    share/doc/qazmir/changelog.gz; do
     [ -s "$prefix/$file" ] || fail "$file is not installed"
 done
 for program in qazmir qazmir-cli; do
     [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"
+done
+# The manual pages read cleanly and carry this build's version.
+for page in qazmir qazmir-cli; do
+    warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
+        "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "man finds faults in $page.1: $warnings"
+    zcat "$prefix/share/man/man1/$page.1.gz" | grep -q "^\.TH .*\"Qazmir $version\"" ||
+        fail "$page.1 does not name version $version"
 done
 
 # A theme looks an icon up by its folder's size, so each PNG must be as large as its folder says.

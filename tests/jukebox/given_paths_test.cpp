@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a path given to the program means, whichever way it comes.
 
 #include <gtest/gtest.h>

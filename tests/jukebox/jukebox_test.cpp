@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The jukebox's start and advance against a player that records what it is asked to do.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The titles the jukebox's list shows: read from a file's first track, off the window thread.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Playback through real servers that scripts/test-servers starts: the built-in synthesizer heard
 // through a PulseAudio null sink, and the MIDI bytes a JACK server's port receives.
 

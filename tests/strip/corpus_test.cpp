@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every song of the corpus fits every built-in mechanism, and the fit keeps the mechanism's rules.
 
 #include <gtest/gtest.h>

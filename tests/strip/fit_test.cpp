@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fitting a play list to a comb: transposition, folding, placing and the millimetres per beat.
 
 #include <gtest/gtest.h>

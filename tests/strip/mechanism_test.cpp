@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mechanisms: the built-in combs, note names, the user's profiles and what a damaged one says.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The strip's files: holes where the mechanism's geometry puts them, at true scale in the SVG and
 // on the printed PDF pages, and the MIDI file and CSV listing of what the box plays.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Playing with a paper-strip box sends exactly what the strip holds.
 
 #include <gtest/gtest.h>

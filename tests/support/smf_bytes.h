@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Readable byte fixtures: bytes("4D 54 68 64") and small Standard MIDI Files built from them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The servers ctest's fixture starts for the tests (X, PulseAudio, JACK, the session bus), as its
