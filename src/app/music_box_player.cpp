@@ -55,7 +55,7 @@ void MusicBoxPlayer::setLog(LogSink* log) {
     song_->log = log;
 }
 
-void MusicBoxPlayer::replaceSong() {
+void MusicBoxPlayer::replaceSong(std::unique_ptr<midiSong> song) {
     if (job_) {
         job_->retiredList = std::move(playList_);
         job_->retiredSong = std::move(song_);
@@ -63,7 +63,7 @@ void MusicBoxPlayer::replaceSong() {
         playList_.reset();
         song_.reset();
     }
-    song_ = std::make_unique<midiSong>();
+    song_ = song ? std::move(song) : std::make_unique<midiSong>();
     song_->log = log_;
     playList_ = std::make_unique<PlayListOwner>(*song_);
 }
@@ -71,19 +71,21 @@ void MusicBoxPlayer::replaceSong() {
 void MusicBoxPlayer::LoadByName(const std::string& path) {
     if (songLoaded_ && path == song_->path)
         return;
-    // The play list refers to the notes that reading is about to destroy.
+    // Read beside the loaded song, which a file that cannot be read leaves as it was.
+    auto song = std::make_unique<midiSong>();
+    song->log = log_;
+    load(*song, path);
+    // The play list refers to the notes of the song about to go.
     if (isPlaying())
         StopClick();
     flow_.renew();
-    songLoaded_ = false;
-    replaceSong();
+    replaceSong(std::move(song));
     report_.notes.clear();
     stripFit_.reset();
     stripSerials_.clear();
     layout_ = std::make_shared<const StripViewLayout>();
     arrangedSinceLoad_ = false;
     ++arrangementNumber_;
-    load(*song_, path);
     songLoaded_ = true;
     roles_ = classifyTracks(*song_);
 }

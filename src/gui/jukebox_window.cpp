@@ -39,10 +39,14 @@ TJBox::TJBox(TMainform& mainform, const SettingsPlace& settings, MillisecondCloc
       mainform_(mainform),
       settings_(settings),
       clock_(std::move(clock)),
-      host_(mainform.player(), loop_, std::move(options), [this](const std::string& message) {
-          mainform_.updateActions();
-          showMessage(&mainform_, withFullStop(QString::fromStdString(message)));
-      }) {
+      host_(mainform.player(), loop_, std::move(options),
+            [this](const std::string& path, const std::string& message) {
+                mainform_.updateActions();
+                // On the jukebox when it shows: Start, Skip and a queue's advance come from it.
+                showMessage(isVisible() ? static_cast<QWidget*>(this) : &mainform_,
+                            aboutFile(QString::fromStdString(path),
+                                      QString::fromStdString(message)));
+            }) {
     setWindowTitle(QStringLiteral("JukeBox"));
     setGeometry(273, 130, 566, 362);
     host_.setSongLoaded([this] { mainform_.showLoadedSong(); });

@@ -211,7 +211,10 @@ void TMainform::createMenu() {
 void TMainform::updateActions() {
     const bool playing = player_->isPlaying();
     Load->setEnabled(!playing);
-    ActionPlay->setEnabled(player_->SongLoaded() && !playing);
+    // In the second before the jukebox's next song the box counts as playing: Stop, and Space,
+    // end the queue there.
+    ActionPlay->setEnabled(peers_.jukebox != nullptr ? peers_.jukebox->host().canPlay()
+                                                     : player_->SongLoaded() && !playing);
     ActionStop->setEnabled(peers_.jukebox != nullptr ? peers_.jukebox->host().canStop() : playing);
     // Exporting arranges the song afresh, which must not happen under a playing list.
     ExportMusicBox1->setEnabled(player_->SongLoaded() && !playing);
@@ -314,9 +317,7 @@ int TMainform::LoadByName(const QString& path) {
         player_->LoadByName(path.toStdString());
     } catch (const MidiReadError& e) {
         updateActions();
-        // Named, for the jukebox may try many files in a row.
-        showMessage(this, QFileInfo(path).fileName() + QStringLiteral(": ") +
-                              QString::fromStdString(e.what()));
+        showMessage(this, aboutFile(path, QString::fromStdString(e.what())));
         return -1;
     }
     showLoadedSong();

@@ -40,6 +40,7 @@
 #include "gui/main_window.h"
 #include "gui/messages.h"
 #include "gui/music_box_export.h"
+#include "gui/strip_view_window.h"
 #include "gui/option_dialog.h"
 #include "gui/sounds.h"
 #include "gui/strip_export.h"
@@ -166,15 +167,22 @@ class GuiTest : public QObject, GuiFixture {
         QCOMPARE(main.SongName->x(), TMainform::kSongNameCentre - main.SongName->width() / 2);
         QVERIFY(main.ActionPlay->isEnabled());
 
-        // A file that cannot be read: its name and message with a full stop, the old name stays,
-        // no Play.
+        // A file that cannot be read: its name and message with a full stop. The song loaded
+        // before stays, named on the box and in the strip view, and plays.
         const fs::path broken = working / "broken.mid";
         writeFile(broken, "MThd");
         const QString shownName = main.SongName->text();
+        main.stripView().show();
+        const QString viewTitle = main.stripView().windowTitle();
+        QVERIFY(viewTitle.endsWith(shownName));
         QCOMPARE(main.LoadByName(QString::fromStdString(broken.string())), -1);
         QCOMPARE(messages, QStringList{"broken.mid: Invalid header length."});
         QCOMPARE(main.SongName->text(), shownName);
-        QVERIFY(!main.ActionPlay->isEnabled());
+        QCOMPARE(main.stripView().windowTitle(), viewTitle);
+        QVERIFY(main.ActionPlay->isEnabled());
+        main.ActionPlay->trigger();
+        QTRY_VERIFY(main.player().isPlaying() && !main.player().isSettingUp());
+        main.ActionStop->trigger();
     }
 
     void playSetsUpThenPlaysAndStopSilences() {
