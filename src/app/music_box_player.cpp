@@ -7,6 +7,7 @@
 #include "arrange/arrangement_export.h"
 #include "arrange/setup_sequence.h"
 #include "playback/sequencer.h"
+#include "playback/synth_output.h"
 #include "song/smf_reader.h"
 
 namespace qz {
@@ -16,7 +17,15 @@ namespace {
 // The synthesizer takes a moment to come out of its reset before it hears the set-up.
 constexpr std::chrono::milliseconds kResetSettleTime{100};
 
+// The sound effects' loudest 400 ms against a rendered song's at full volume (RMS 1750-2550
+// against 760-1150 over the corpus): -8 dB brings them level.
+constexpr double kSoundEffectLevel = 0.4;
+
 }  // namespace
+
+double soundEffectVolume(int percent) {
+    return kSoundEffectLevel * loudnessShare(percent);
+}
 
 /// What an arrangement made aside hands back, and what it keeps alive while it works.
 struct MusicBoxPlayer::ArrangementJob {

@@ -55,6 +55,11 @@ class SoundEffects {
     virtual void play(std::string_view name) = 0;
 };
 
+/// The linear volume (0-1) at which the sound effects play beside the music at the volume control's
+/// `percent`: as loud as the music box's loudest moments, and turned down with it. The recordings
+/// peak at full scale, some 8 dB above what the synthesizer gives a song at full volume.
+double soundEffectVolume(int percent);
+
 class MusicBoxPlayer {
   public:
     /// The sequencer, the loop, the timer and the sounds must outlive the player.

@@ -124,10 +124,7 @@ class SynthOutput final : public MidiOutput {
     }
 
     void setVolume(int percent) override {
-        // A cubic curve, as the desktop's own volume controls use, spreads the loudness evenly
-        // along the control: half way is some 18 dB down rather than 6.
-        const float share = static_cast<float>(std::clamp(percent, 0, 100)) / 100.0F;
-        fluid_synth_set_gain(synth_.get(), kFullGain * share * share * share);
+        fluid_synth_set_gain(synth_.get(), kFullGain * loudnessShare(percent));
     }
 
   private:
@@ -279,6 +276,11 @@ class SynthOutput final : public MidiOutput {
 };
 
 }  // namespace
+
+float loudnessShare(int percent) {
+    const float share = static_cast<float>(std::clamp(percent, 0, 100)) / 100.0F;
+    return share * share * share;
+}
 
 SynthConfig defaultSynthConfig() {
     SynthConfig config;
