@@ -8,6 +8,7 @@
 #include "arrange/setup_sequence.h"
 #include "playback/sequencer.h"
 #include "playback/synth_output.h"
+#include "song/log_sink.h"
 #include "song/smf_reader.h"
 
 namespace qz {
@@ -83,6 +84,8 @@ void MusicBoxPlayer::LoadByName(const std::string& path) {
     // Read beside the loaded song, which a file that cannot be read leaves as it was.
     auto song = std::make_unique<midiSong>();
     song->log = log_;
+    if (log_ != nullptr)
+        log_->readingFile(path);
     load(*song, path);
     // The play list refers to the notes of the song about to go.
     if (isPlaying())

@@ -115,6 +115,8 @@ class MusicBoxPlayer {
     /// Whether a Wind would play on: the box is stopped with a play list left, and no arrangement
     /// is being made of it.
     bool canPlayOn() const;
+    /// Whether Wind does anything: a song is loaded for the spring to drive, or one plays.
+    bool canWind() const { return songLoaded_ || isPlaying(); }
     /// Whether an arrangement is being made aside, for a Play or to be shown.
     bool isArranging() const { return job_ != nullptr; }
 

@@ -1,6 +1,8 @@
 #include "gui/main_window.h"
 
 #include <QCloseEvent>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -13,6 +15,7 @@
 #include <QWindow>
 
 #include <chrono>
+#include <cmath>
 
 #include "app/settings_file.h"
 #include "gui/about_window.h"
@@ -25,6 +28,7 @@
 #include "gui/messages.h"
 #include "gui/music_box_export.h"
 #include "gui/option_dialog.h"
+#include "gui/program_keys.h"
 #include "gui/sounds.h"
 #include "gui/strip_export.h"
 #include "gui/strip_view_window.h"
@@ -103,6 +107,8 @@ TMainform::~TMainform() {
 StripViewWindow& TMainform::stripView() {
     if (stripView_ == nullptr) {
         stripView_ = new StripViewWindow(*player_, *works_, this);
+        // The box's keys work there too, as from every other window of the player.
+        shareProgramKeys(*stripView_, programKeys(), SpaceKey::Plays);
         stripView_->setOptions([this](MusicBoxPlayer& player) {
             player.arrangeForView(peers_.option->playOptions());
         });
@@ -211,6 +217,7 @@ void TMainform::createMenu() {
 void TMainform::updateActions() {
     const bool playing = player_->isPlaying();
     Load->setEnabled(!playing);
+    Rewind->setEnabled(player_->canWind());
     // In the second before the jukebox's next song the box counts as playing: Stop, and Space,
     // end the queue there.
     ActionPlay->setEnabled(peers_.jukebox != nullptr ? peers_.jukebox->host().canPlay()
@@ -219,6 +226,8 @@ void TMainform::updateActions() {
     // Exporting arranges the song afresh, which must not happen under a playing list.
     ExportMusicBox1->setEnabled(player_->SongLoaded() && !playing);
     ExportStrip1->setEnabled(player_->SongLoaded() && !playing);
+    if (peers_.option != nullptr)
+        peers_.option->setBoxPlaying(playing);
     if (peers_.jukebox != nullptr)
         peers_.jukebox->updateActions();
     emit stateChanged();
@@ -268,11 +277,41 @@ void TMainform::paintEvent(QPaintEvent*) {
 void TMainform::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
+    // The key winds the spring, as W does; the rest of the wood drags the box.
+    if (BoxWorks::kWindingKeyArea.contains(event->position().toPoint())) {
+        Rewind->trigger();
+        return;
+    }
     // The compositor moves the window where it can (Wayland, window managers that offer it);
     // elsewhere the skin is dragged by hand.
     if (windowHandle() != nullptr && windowHandle()->startSystemMove())
         return;
     dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+bool TMainform::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = toolTipAt(help->pos());
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, this);
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+QString TMainform::toolTipAt(QPoint at) const {
+    if (BoxWorks::gaugeArea().contains(at)) {
+        return QStringLiteral("Spring: %1 % wound")
+            .arg(static_cast<int>(std::lround(works_->gaugeLevel() * 100)));
+    }
+    if (BoxWorks::kWindingKeyArea.contains(at))
+        return QStringLiteral("Wind the spring (W)");
+    return {};
 }
 
 void TMainform::mouseMoveEvent(QMouseEvent* event) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace qz {
 
 class anyEvent;
@@ -11,6 +13,8 @@ public:
     virtual ~LogSink() = default;
     /// A note-on found no note-off; its duration has already been adjusted.
     virtual void noteOffNotFound(const anyEvent& note) = 0;
+    /// The file whose problems come next, told before it is read.
+    virtual void readingFile(const std::string& /*path*/) {}
 };
 
 }  // namespace qz

@@ -100,7 +100,7 @@ TEST_F(PlayerJukeboxTest, PlaysTheQueueSongAfterSongAndSkipsWhatCannotBeRead) {
     EXPECT_GT(noteOnCount(), notesBeforeStart[1]);  // second, which sounded too
     EXPECT_EQ(status[0], "");  // the status line shows a song once its Play has begun
     EXPECT_EQ(jukebox->jukebox().statusText(), "End of queue");
-    EXPECT_TRUE(jukebox->jukebox().enabledActions().start);
+    EXPECT_FALSE(jukebox->jukebox().enabledActions().start);  // nothing left to start
 }
 
 TEST_F(PlayerJukeboxTest, InTheSecondBetweenSongsTheBoxPlaysAndItsPlayOrStopEndsTheQueue) {

@@ -17,6 +17,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTextBlock>
 #include <QSlider>
 #include <QStyle>
 #include <QTest>
@@ -32,6 +33,7 @@
 #include "arrange/arrangement.h"
 #include "gui/about_window.h"
 #include "gui/application.h"
+#include "gui/box_works.h"
 #include "gui/device_window.h"
 #include "gui/gui_fixture.h"
 #include "gui/image_button.h"
@@ -145,7 +147,7 @@ class GuiTest : public QObject, GuiFixture {
         QVERIFY(main.Load->isEnabled());
         QVERIFY(!main.ActionPlay->isEnabled());
         QVERIFY(!main.ActionStop->isEnabled());
-        QVERIFY(main.Rewind->isEnabled());
+        QVERIFY(!main.Rewind->isEnabled());  // no song for the spring to drive
         QStringList entries;
         for (const QAction* entry : main.PopupMenu1->actions()) {
             if (!entry->isSeparator())
@@ -183,6 +185,36 @@ class GuiTest : public QObject, GuiFixture {
         main.ActionPlay->trigger();
         QTRY_VERIFY(main.player().isPlaying() && !main.player().isSettingUp());
         main.ActionStop->trigger();
+    }
+
+    void controlsAreLitOnlyWhenTheyDoSomethingAndTheKeyWinds() {
+        start();
+        TMainform& main = app->Mainform();
+        // No song: nothing to wind, nothing queued to start.
+        QVERIFY(!main.Rewind->isEnabled());
+        QVERIFY(!app->JBox().PlayJuke->isEnabled());
+        QVERIFY(main.toolTipAt(BoxWorks::gaugeArea().center()).startsWith("Spring: "));
+        QVERIFY(main.toolTipAt(QPoint(20, 380)).isEmpty());
+        QCOMPARE(main.LoadByName(kTwinkle), 0);
+        QVERIFY(main.Rewind->isEnabled());
+
+        // A click on the winding key winds, as W does; the wood around it does not.
+        QSignalSpy winds(main.Rewind, &QAction::triggered);
+        QTest::mouseClick(&main, Qt::LeftButton, {}, BoxWorks::kWindingKeyArea.center());
+        QCOMPARE(winds.count(), 1);
+        QTest::mouseClick(&main, Qt::LeftButton, {}, QPoint(20, 380));
+        QCOMPARE(winds.count(), 1);
+
+        // A size changed while the box plays is heard from the next Play, and the dialog says so.
+        TOption& option = app->Option();
+        option.Size->button(1)->click();
+        QVERIFY(option.PendingNote->isHidden());
+        main.ActionPlay->trigger();
+        QTRY_VERIFY(main.player().isPlaying() && !main.player().isSettingUp());
+        option.Size->button(3)->click();
+        QVERIFY(!option.PendingNote->isHidden());
+        main.ActionStop->trigger();
+        QVERIFY(option.PendingNote->isHidden());
     }
 
     void playSetsUpThenPlaysAndStopSilences() {
@@ -440,13 +472,18 @@ class GuiTest : public QObject, GuiFixture {
         writeFile(file, bytes);
         QCOMPARE(app->Mainform().LoadByName(QString::fromStdString(file.string())), 0);
         QTRY_VERIFY(log.isVisible());
-        QCOMPARE(log.Memo1->document()->blockCount(), 3);
+        // The file is named above its three lines; the lines are read, not written.
+        QCOMPARE(log.Memo1->document()->blockCount(), 4);
+        QCOMPARE(log.Memo1->document()->firstBlock().text(),
+                 QStringLiteral("Reading ") + QString::fromStdString(file.string()));
         QVERIFY(log.Memo1->toPlainText().contains("NOTE OFF NOT Found. Duration adjusted."));
+        QVERIFY(log.Memo1->isReadOnly());
+        QCOMPARE(log.Memo1->wordWrapMode(), QTextOption::WordWrap);
         // Closed, it comes back from the menu with its lines.
         log.close();
         app->Mainform().Log1->trigger();
         QVERIFY(log.isVisible());
-        QCOMPARE(log.Memo1->document()->blockCount(), 3);
+        QCOMPARE(log.Memo1->document()->blockCount(), 4);
         log.ClearLog();
         QVERIFY(log.Memo1->toPlainText().isEmpty());
     }
@@ -695,12 +732,11 @@ class GuiTest : public QObject, GuiFixture {
                     {"Ctrl+O", Qt::Key_O, Qt::ControlModifier},
                     {"W", Qt::Key_W, Qt::NoModifier},
                     {"Ctrl+Q", Qt::Key_Q, Qt::ControlModifier}};
+        // The log's text is read only: it leaves the keys that would type to the box.
         for (const char* window : {"jukebox", "device", "option", "log"}) {
             for (const auto& key : keys) {
-                // The log's text can be edited: it takes the keys that type.
-                const bool types = key.modifiers == Qt::NoModifier;
-                QTest::addRow("%s %s", window, key.name) << window << key.key << key.modifiers
-                                                         << !(QByteArray(window) == "log" && types);
+                QTest::addRow("%s %s", window, key.name)
+                    << window << key.key << key.modifiers << true;
             }
         }
     }

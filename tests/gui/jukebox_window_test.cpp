@@ -131,10 +131,10 @@ class JukeboxWindowTest : public QObject, GuiFixture {
             QCOMPARE(arrow->toolButtonStyle(), Qt::ToolButtonIconOnly);
         }
         QCOMPARE(window.ActionPlayJuke->text(), QStringLiteral("Juke Box"));
-        // An empty queue, nothing playing.
+        // An empty queue, nothing playing: nothing to start.
         QVERIFY(window.ButtonAdd->isEnabled());
         QVERIFY(window.ButtonSave->isEnabled());
-        QVERIFY(window.PlayJuke->isEnabled());
+        QVERIFY(!window.PlayJuke->isEnabled());
         QVERIFY(window.ButtonLoad->isEnabled());
         for (QAbstractButton* off : {static_cast<QAbstractButton*>(window.ButtonRemove),
                                      static_cast<QAbstractButton*>(window.Shuffle),
@@ -288,7 +288,7 @@ class JukeboxWindowTest : public QObject, GuiFixture {
         QCOMPARE(shownTexts, (QStringList{"Playing first.mid <first>", "Next: second in 1 s",
                                           "Playing second.mid <second>", "End of queue"}));
         QCOMPARE(headMarked, (QList<bool>{true, true, true, false}));
-        QVERIFY(window.PlayJuke->isEnabled());
+        QVERIFY(!window.PlayJuke->isEnabled());  // the queue has run out
         QVERIFY(!window.ButtonSkip->isEnabled());
         QCOMPARE(noteOns().size(), 4u);
     }

@@ -31,7 +31,7 @@ TEST(JukeboxActions, EnabledRules) {
     };
     const Case cases[] = {
         // count focus selected playing | remove up down shuffle load start skip
-        {{0, -1, 0, false}, false, false, false, false, true, true, false},
+        {{0, -1, 0, false}, false, false, false, false, true, false, false},  // nothing to start
         {{3, -1, 1, false}, true, false, false, true, true, true, false},  // selected, nothing
                                                                            // focused
         {{3, 0, 1, false}, true, false, false, true, true, true, false},   // the head never moves

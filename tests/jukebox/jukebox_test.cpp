@@ -112,7 +112,7 @@ TEST_F(JukeboxTest, EachSongEndStartsTheNextAndTheStatusLineNeverGoesBlank) {
     EXPECT_TRUE(jukebox.queue().empty());
     EXPECT_FALSE(jukebox.headPlays());
     EXPECT_EQ(jukebox.statusText(), "End of queue");
-    EXPECT_TRUE(jukebox.enabledActions().start);
+    EXPECT_FALSE(jukebox.enabledActions().start);
 
     jukebox.SongEnded();  // a song the main window played to its end leaves an empty queue alone
     EXPECT_EQ(host.takeCalls(), Texts{});
