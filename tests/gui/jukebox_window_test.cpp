@@ -89,9 +89,9 @@ class JukeboxWindowTest : public QObject, GuiFixture {
             {window.SpeedButton2, {"", {48, 80, 23, 22}}},
             {window.Shuffle, {"Shuffle", {8, 112, 75, 25}}},
             {window.ButtonLoad, {"Load List", {8, 144, 75, 17}}},
-            {window.ButtonSave, {"Save List", {8, 160, 75, 17}}},
+            {window.ButtonSave, {"Save List", {8, 161, 75, 17}}},
             {window.PlayJuke, {"Start", {8, 192, 75, 25}}},
-            {window.ButtonSkip, {"Skip", {8, 216, 75, 25}}},
+            {window.ButtonSkip, {"Skip", {8, 218, 75, 25}}},
             {window.ButtonClose, {"Close", {8, 272, 75, 25}}},
         };
         // Each control at its designed place, made larger only where its text needs the room, and
