@@ -225,6 +225,8 @@ class WindowGeometryTest : public QObject, GuiFixture {
             window->show();
             window->raise();
             QVERIFY(QTest::qWaitForWindowExposed(window));
+            if (window == &main.stripView())  // the song is laid out aside
+                QTRY_VERIFY(!main.stripView().canvas().stripLayout().notes.empty());
             for (const QString& problem : problemsOf(*window))
                 problems << name + QStringLiteral(": ") + problem;
             QVERIFY(window->grab().save(shots.filePath(name + QStringLiteral(".png"))));
