@@ -11,6 +11,26 @@
 
 namespace qz::gui {
 
+namespace {
+
+/// The line as the window shows it: a note's name keeps its octave on its line ("[C 4]" is one
+/// word to the reader, though its blank would let a line break there).
+QString shownLine(const std::string& line) {
+    QString shown = QString::fromStdString(line);
+    bool inName = false;
+    for (QChar& c : shown) {
+        if (c == QLatin1Char('['))
+            inName = true;
+        else if (c == QLatin1Char(']'))
+            inName = false;
+        else if (inName && c == QLatin1Char(' '))
+            c = QChar::Nbsp;
+    }
+    return shown;
+}
+
+}  // namespace
+
 TLogWindow::TLogWindow(EventLog& log, QWidget* parent) : QWidget(parent, Qt::Window), log_(log) {
     setWindowTitle(QStringLiteral("LogWindow"));
     resize(640, 265);
@@ -72,7 +92,7 @@ void TLogWindow::refresh() {
         const std::string* file = log_.file(i);
         if (file != nullptr && (i == 0 || log_.file(i - 1) != file))
             Memo1->appendPlainText(QStringLiteral("Reading ") + QString::fromStdString(*file));
-        Memo1->appendPlainText(QString::fromStdString(lines[i]));
+        Memo1->appendPlainText(shownLine(lines[i]));
     }
     shownLines_ = lines.size();
 }
