@@ -13,8 +13,8 @@ namespace qz::gui {
 
 namespace {
 
-/// The line as the window shows it: a note's name keeps its octave on its line ("[C 4]" is one
-/// word to the reader, though its blank would let a line break there).
+/// The line as the window shows it: a note's name stays on one line ("[ C 4]" is one
+/// word to the reader, though its blanks would let a line break there).
 QString shownLine(const std::string& line) {
     QString shown = QString::fromStdString(line);
     bool inName = false;

@@ -478,8 +478,10 @@ class GuiTest : public QObject, GuiFixture {
                  QStringLiteral("Reading ") + QString::fromStdString(file.string()));
         QVERIFY(log.Memo1->toPlainText().contains("NOTE OFF NOT Found. Duration adjusted."));
         QVERIFY(log.Memo1->isReadOnly());
-        QVERIFY(log.Memo1->toPlainText().contains(QStringLiteral("060[C") + QChar::Nbsp +
-                                                  QStringLiteral("4]")));
+        // A note's name is not broken between its letter and its octave.
+        QVERIFY(log.Memo1->document()->findBlockByNumber(1).text().contains(
+            QStringLiteral("060[") + QChar::Nbsp + QStringLiteral("C") + QChar::Nbsp +
+            QStringLiteral("4]")));
         QCOMPARE(log.Memo1->wordWrapMode(), QTextOption::WordWrap);
         // Closed, it comes back from the menu with its lines.
         log.close();
