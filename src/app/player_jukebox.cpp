@@ -7,8 +7,7 @@
 namespace qz {
 
 PlayerJukebox::PlayerJukebox(MusicBoxPlayer& player, EventLoop& loop,
-                             std::function<PlayOptions()> options,
-                             LoadErrorHook showError)
+                             std::function<PlayOptions()> options, LoadErrorHook showError)
     : player_(player), loop_(loop), options_(std::move(options)), showError_(std::move(showError)) {
     player_.setSongEnded([this] {
         jukebox_.SongEnded();

@@ -2,9 +2,9 @@
 
 #include <QCoreApplication>
 #include <QFrame>
-#include <QPointer>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>

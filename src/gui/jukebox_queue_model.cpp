@@ -143,8 +143,7 @@ int widthOf(const QFont& font, const QString& text) {
 }  // namespace
 
 QueueItemDelegate::RowTexts QueueItemDelegate::rowTexts(const QFont& titleFont,
-                                                        const QFont& fileFont,
-                                                        const QString& title,
+                                                        const QFont& fileFont, const QString& title,
                                                         const QString& fileName, int width) {
     RowTexts texts;
     const bool showFileName = fileName != title;
@@ -163,10 +162,9 @@ QueueItemDelegate::RowTexts QueueItemDelegate::rowTexts(const QFont& titleFont,
     if (showFileName) {
         texts.fileLeft = titleRoom + gap;
         const int fileRoom = width - texts.fileLeft;
-        texts.fileName =
-            fileNeeds <= fileRoom
-                ? fileName
-                : QFontMetrics(fileFont).elidedText(fileName, Qt::ElideMiddle, fileRoom);
+        texts.fileName = fileNeeds <= fileRoom ? fileName
+                                               : QFontMetrics(fileFont).elidedText(
+                                                     fileName, Qt::ElideMiddle, fileRoom);
     }
     return texts;
 }

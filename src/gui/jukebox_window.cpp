@@ -43,9 +43,9 @@ TJBox::TJBox(TMainform& mainform, const SettingsPlace& settings, MillisecondCloc
             [this](const std::string& path, const std::string& message) {
                 mainform_.updateActions();
                 // On the jukebox when it shows: Start, Skip and a queue's advance come from it.
-                showMessage(isVisible() ? static_cast<QWidget*>(this) : &mainform_,
-                            aboutFile(QString::fromStdString(path),
-                                      QString::fromStdString(message)));
+                showMessage(
+                    isVisible() ? static_cast<QWidget*>(this) : &mainform_,
+                    aboutFile(QString::fromStdString(path), QString::fromStdString(message)));
             }) {
     setWindowTitle(QStringLiteral("JukeBox"));
     setGeometry(273, 130, 566, 362);

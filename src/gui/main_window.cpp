@@ -1,17 +1,17 @@
 #include "gui/main_window.h"
 
 #include <QCloseEvent>
-#include <QHelpEvent>
-#include <QToolTip>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolTip>
 #include <QWindow>
 
 #include <chrono>

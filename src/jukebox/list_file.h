@@ -22,9 +22,10 @@ class ListFileError : public std::runtime_error {
 };
 
 /// The queue a list file's bytes give. The text ends at its first NUL byte; each line ends at CR,
-/// LF or CR LF, the last one also at the end of the text. Only lines with a song's extension (".mid",
-/// ".midi" or ".kar", see `isMidiSongName`) are kept, and of every run of equal lines among those only the first. Entries are the lines' bytes
-/// as they stand: no path is resolved or checked.
+/// LF or CR LF, the last one also at the end of the text. Only lines with a song's extension
+/// (".mid", ".midi" or ".kar", see `isMidiSongName`) are kept, and of every run of equal lines
+/// among those only the first. Entries are the lines' bytes as they stand: no path is resolved or
+/// checked.
 std::vector<std::string> readListEntries(std::span<const std::uint8_t> bytes);
 
 /// `readListEntries` of the file at `path`. Raises ListFileError naming the file when it cannot

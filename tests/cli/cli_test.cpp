@@ -298,9 +298,8 @@ TEST(Cli, ScanPrintsWhatOneDropAddsAndTheLastPathsCount) {
     const std::string album = folder.path() + "album";
     const CliRun run = cli("scan " + shellQuoted(album));
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out,
-              album + "/k.Kar\n" + album + "/more.mid/w.mid\n" + album + "/x.mid\n" + album +
-                  "/y.MID\ncount 4\n");
+    EXPECT_EQ(run.out, album + "/k.Kar\n" + album + "/more.mid/w.mid\n" + album + "/x.mid\n" +
+                           album + "/y.MID\ncount 4\n");
     // A file named by itself is taken whatever its extension.
     EXPECT_EQ(cli("scan " + shellQuoted(album + "/x.mid") + " " + shellQuoted(text)).out,
               album + "/x.mid\n" + text + "\ncount 1\n");

@@ -17,10 +17,10 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QTextBlock>
 #include <QSlider>
 #include <QStyle>
 #include <QTest>
+#include <QTextBlock>
 #include <QToolButton>
 
 #include <algorithm>
@@ -42,10 +42,10 @@
 #include "gui/main_window.h"
 #include "gui/messages.h"
 #include "gui/music_box_export.h"
-#include "gui/strip_view_window.h"
 #include "gui/option_dialog.h"
 #include "gui/sounds.h"
 #include "gui/strip_export.h"
+#include "gui/strip_view_window.h"
 #include "playback/capture_output.h"
 #include "playback/midi_output.h"
 #include "song/smf_reader.h"

@@ -16,13 +16,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTest>
 #include <QToolButton>
-#include <QScopeGuard>
 
 #include "gui/about_window.h"
 #include "gui/application.h"
@@ -84,8 +84,8 @@ QString nameOf(const QWidget& w) {
         text = button->text();
     else if (const auto* group = qobject_cast<const QGroupBox*>(&w))
         text = group->title();
-    return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w.metaObject()->className()),
-                                           text.left(40));
+    return QStringLiteral("%1 \"%2\"")
+        .arg(QString::fromLatin1(w.metaObject()->className()), text.left(40));
 }
 
 /// The width a text takes in a font, rounded up.
@@ -106,9 +106,8 @@ QString textProblem(const QWidget& w) {
     if (const auto* label = qobject_cast<const QLabel*>(&w)) {
         text = label->text();
         if (label->pixmap().isNull() && !text.isEmpty()) {
-            needs = label->wordWrap()
-                        ? QSize(0, label->heightForWidth(label->width()))
-                        : label->sizeHint();
+            needs = label->wordWrap() ? QSize(0, label->heightForWidth(label->width()))
+                                      : label->sizeHint();
         }
     } else if (const auto* button = qobject_cast<const QPushButton*>(&w)) {
         text = button->text();
@@ -195,10 +194,11 @@ class WindowGeometryTest : public QObject, GuiFixture {
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString(root.string()));
         const fs::path boxes = root / "qazmir" / "boxes";
         fs::create_directories(boxes);
-        writeFile(boxes / "grandmother.box",
-                  std::string("title = Grandmother's 20-note box from the fair\n"
-                              "keys = C4 D4 E4 F4 G4 A4 B4 C5 D5 E5 F5 G5 A5 B5 C6 D6 E6 F6 G6 A6\n"
-                              "width = 70\nedge = 6.5\npitch = 3\nhole = 2.4\ngap = 7\nfeed = 5.7\n"));
+        writeFile(
+            boxes / "grandmother.box",
+            std::string("title = Grandmother's 20-note box from the fair\n"
+                        "keys = C4 D4 E4 F4 G4 A4 B4 C5 D5 E5 F5 G5 A5 B5 C6 D6 E6 F6 G6 A6\n"
+                        "width = 70\nedge = 6.5\npitch = 3\nhole = 2.4\ngap = 7\nfeed = 5.7\n"));
         // A song with notes whose note-off is missing, so that the log has lines.
         const fs::path unpaired = working / "unpaired.mid";
         writeFile(unpaired, qz::test::smf(1, 480, {"00 90 3C 64 00 90 3E 64 83 60 FF 2F 00"}));
@@ -244,7 +244,8 @@ class WindowGeometryTest : public QObject, GuiFixture {
                                          "minute to play the song at its own tempo."));
         const auto shownBox = [] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (auto* found = qobject_cast<QMessageBox*>(w); found != nullptr && found->isVisible())
+                if (auto* found = qobject_cast<QMessageBox*>(w);
+                    found != nullptr && found->isVisible())
                     return found;
             }
             return static_cast<QMessageBox*>(nullptr);
@@ -270,8 +271,7 @@ class WindowGeometryTest : public QObject, GuiFixture {
                               widthOf(font, file);
             // Exactly room enough, and room to spare: both whole.
             for (const int width : {whole, whole + 300}) {
-                const auto shown =
-                    QueueItemDelegate::rowTexts(titleFont, font, title, file, width);
+                const auto shown = QueueItemDelegate::rowTexts(titleFont, font, title, file, width);
                 QCOMPARE(shown.title, title);
                 QCOMPARE(shown.fileName, file);
             }

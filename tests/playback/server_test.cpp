@@ -564,9 +564,10 @@ class OwnPulseServer {
         const std::string searchPath = std::string("PATH=") + (path != nullptr ? path : "/usr/bin");
         std::array<const char*, 3> env{server.c_str(), searchPath.c_str(), nullptr};
         const std::string out = file.string();
-        std::array<const char*, 8> argv{"parec",         "--device=qz_null.monitor", "--raw",
-                                        "--format=s16le", "--rate=44100",            "--channels=1",
-                                        out.c_str(),      nullptr};
+        std::array<const char*, 8> argv{"parec",        "--device=qz_null.monitor",
+                                        "--raw",        "--format=s16le",
+                                        "--rate=44100", "--channels=1",
+                                        out.c_str(),    nullptr};
         pid_t pid = 0;
         if (posix_spawnp(&pid, "parec", nullptr, nullptr, const_cast<char* const*>(argv.data()),
                          const_cast<char* const*>(env.data())) != 0) {
