@@ -8,6 +8,8 @@
 #include "arrange/arrangement_export.h"
 #include "arrange/setup_sequence.h"
 #include "playback/sequencer.h"
+#include "playback/synth_output.h"
+#include "song/log_sink.h"
 #include "song/smf_reader.h"
 
 namespace qz {
@@ -17,7 +19,15 @@ namespace {
 // The synthesizer takes a moment to come out of its reset before it hears the set-up.
 constexpr std::chrono::milliseconds kResetSettleTime{100};
 
+// The sound effects' loudest 400 ms against a rendered song's at full volume (RMS 1750-2550
+// against 760-1150 over the corpus): -8 dB brings them level.
+constexpr double kSoundEffectLevel = 0.4;
+
 }  // namespace
+
+double soundEffectVolume(int percent) {
+    return kSoundEffectLevel * loudnessShare(percent);
+}
 
 /// What an arrangement made aside hands back, and what it keeps alive while it works.
 struct MusicBoxPlayer::ArrangementJob {
@@ -56,7 +66,7 @@ void MusicBoxPlayer::setLog(LogSink* log) {
     song_->log = log;
 }
 
-void MusicBoxPlayer::replaceSong() {
+void MusicBoxPlayer::replaceSong(std::unique_ptr<midiSong> song) {
     if (job_) {
         job_->retiredList = std::move(playList_);
         job_->retiredSong = std::move(song_);
@@ -64,7 +74,7 @@ void MusicBoxPlayer::replaceSong() {
         playList_.reset();
         song_.reset();
     }
-    song_ = std::make_unique<midiSong>();
+    song_ = song ? std::move(song) : std::make_unique<midiSong>();
     song_->log = log_;
     playList_ = std::make_unique<PlayListOwner>(*song_);
 }
@@ -72,19 +82,23 @@ void MusicBoxPlayer::replaceSong() {
 void MusicBoxPlayer::LoadByName(const std::string& path) {
     if (songLoaded_ && path == song_->path)
         return;
-    // The play list refers to the notes that reading is about to destroy.
+    // Read beside the loaded song, which a file that cannot be read leaves as it was.
+    auto song = std::make_unique<midiSong>();
+    song->log = log_;
+    if (log_ != nullptr)
+        log_->readingFile(path);
+    load(*song, path);
+    // The play list refers to the notes of the song about to go.
     if (isPlaying())
         StopClick();
     flow_.renew();
-    songLoaded_ = false;
-    replaceSong();
+    replaceSong(std::move(song));
     report_.notes.clear();
     stripFit_.reset();
     stripSerials_.clear();
     layout_ = std::make_shared<const StripViewLayout>();
     arrangedSinceLoad_ = false;
     ++arrangementNumber_;
-    load(*song_, path);
     songLoaded_ = true;
     roles_ = classifyTracks(*song_);
 }

@@ -63,6 +63,11 @@ class SoundEffects {
     virtual void play(std::string_view name) = 0;
 };
 
+/// The linear volume (0-1) at which the sound effects play beside the music at the volume control's
+/// `percent`: as loud as the music box's loudest moments, and turned down with it. The recordings
+/// peak at full scale, some 8 dB above what the synthesizer gives a song at full volume.
+double soundEffectVolume(int percent);
+
 class MusicBoxPlayer {
   public:
     /// The sequencer, the loop, the timer and the sounds must outlive the player.
@@ -74,9 +79,10 @@ class MusicBoxPlayer {
     MusicBoxPlayer& operator=(const MusicBoxPlayer&) = delete;
 
     /// Reads the file as the current song and classifies it; the same file again changes nothing.
-    /// Whatever plays is stopped first, without a song-end notice; an arrangement still being made
-    /// of the last song finishes on that song, which goes when it is done. Raises `MidiReadError`
-    /// when the file cannot be read (the song is then not loaded).
+    /// Whatever plays is stopped once the file has been read, without a song-end notice; an
+    /// arrangement still being made of the last song finishes on that song, which goes when it is
+    /// done. Raises `MidiReadError` when the file cannot be read: the song loaded before, if any,
+    /// then stays loaded and whatever plays plays on.
     void LoadByName(const std::string& path);
 
     /// The play flow: reset message, 100 ms later the set-up pass, and when that has gone out the
@@ -119,6 +125,8 @@ class MusicBoxPlayer {
     /// Whether a Wind would play on: the box is stopped with a play list left, and no arrangement
     /// is being made of it.
     bool canPlayOn() const;
+    /// Whether Wind does anything: a song is loaded for the spring to drive, or one plays.
+    bool canWind() const { return songLoaded_ || isPlaying(); }
     /// Whether an arrangement is being made aside, for a Play or to be shown.
     bool isArranging() const { return job_ != nullptr; }
 
@@ -175,9 +183,9 @@ class MusicBoxPlayer {
     void startArrangedSong();
     /// A Play that waited for the output or for an earlier arrangement goes on, if it can now.
     void goOnWithWaitingPlay();
-    /// A new, empty song and play list; the old ones go now, or with the arrangement that still
-    /// works on them.
-    void replaceSong();
+    /// `song` (a new, empty one when null) and an empty play list; the old ones go now, or with
+    /// the arrangement that still works on them.
+    void replaceSong(std::unique_ptr<midiSong> song = nullptr);
     /// Ends a Play that is still setting up and empties the play list of what it put there.
     void abandonSetup();
     /// Runs `step` on the loop later, unless the flow it belongs to has been stopped meanwhile.

@@ -8,8 +8,7 @@
 namespace qz {
 
 PlayerJukebox::PlayerJukebox(MusicBoxPlayer& player, EventLoop& loop,
-                             std::function<PlayOptions()> options,
-                             std::function<void(const std::string&)> showError)
+                             std::function<PlayOptions()> options, LoadErrorHook showError)
     : player_(player), loop_(loop), options_(std::move(options)), showError_(std::move(showError)) {
     player_.setSongEnded([this] {
         jukebox_.SongEnded();
@@ -35,7 +34,7 @@ int PlayerJukebox::LoadByName(const std::string& path) {
     try {
         player_.LoadByName(path);
     } catch (const MidiReadError& e) {
-        showError_(e.what());
+        showError_(path, e.what());
         return -1;
     }
     if (songLoaded_)

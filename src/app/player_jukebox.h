@@ -17,11 +17,14 @@ namespace qz {
 
 class PlayerJukebox final : private JukeboxHost {
   public:
+    /// Shows the user why the song at `path` could not be loaded: `message` is the reader's own.
+    using LoadErrorHook = std::function<void(const std::string& path, const std::string& message)>;
+
     /// `options` gives what each of the jukebox's Plays reads from the option dialog; `showError`
     /// shows the user why a song could not be loaded. The player and the loop must outlive this.
     /// Takes the player's song-ended hook.
     PlayerJukebox(MusicBoxPlayer& player, EventLoop& loop, std::function<PlayOptions()> options,
-                  std::function<void(const std::string&)> showError);
+                  LoadErrorHook showError);
     /// Gives the player's song-ended hook back; a start timer still armed does nothing.
     ~PlayerJukebox() override;
     PlayerJukebox(const PlayerJukebox&) = delete;
@@ -32,13 +35,16 @@ class PlayerJukebox final : private JukeboxHost {
     /// Whether a song has been loaded and waits for the start timer.
     bool startPending() const { return jukebox_.waiting(); }
 
-    /// The music box's Play button: in the wait before a queued song it does what Start does, so
-    /// the song plays once and the queue goes on; otherwise the player's Play, which repeats.
+    /// The music box's Play: the player's Play, which repeats. In the wait before a queued song the
+    /// box counts as playing, so Play (Space, the media keys' Play/Pause) stops the queue there.
     void playPressed();
     /// The music box's Stop button: stops what plays, and a queued song waiting to play.
     void stopPressed() { jukebox_.stopPressed(); }
-    /// Whether the music box's Stop has anything to stop.
+    /// Whether the music box's Stop has anything to stop: something plays, or the queue's next
+    /// song waits its second.
     bool canStop() const { return player_.isPlaying() || jukebox_.waiting(); }
+    /// Whether the music box's Play would start a song: one is loaded and nothing plays or waits.
+    bool canPlay() const { return player_.SongLoaded() && !canStop(); }
 
     /// Called with the song's path when the start timer plays it.
     void setSongStarting(std::function<void(const std::string&)> hook) {
@@ -65,7 +71,7 @@ class PlayerJukebox final : private JukeboxHost {
     MusicBoxPlayer& player_;
     EventLoop& loop_;
     std::function<PlayOptions()> options_;
-    std::function<void(const std::string&)> showError_;
+    LoadErrorHook showError_;
     std::function<void(const std::string&)> songStarting_;
     std::function<void()> songLoaded_;
     std::function<void()> changed_;

@@ -73,9 +73,10 @@ class JukeboxSession {
     PlayerSetup& setup_;
     const PlayOptions& options_;
     std::ostream& out_;
-    PlayerJukebox jukebox_{
-        setup_.player, setup_.loop, [this] { return options_; },
-        [this](const std::string& message) { out_ << "error " << message << '\n'; }};
+    PlayerJukebox jukebox_{setup_.player, setup_.loop, [this] { return options_; },
+                           [this](const std::string&, const std::string& message) {
+                               out_ << "error " << message << '\n';
+                           }};
     int songsPlayed_ = 0;
     bool springSpent_ = false;
     bool interrupted_ = false;

@@ -47,6 +47,8 @@ Application::Application(StartupOptions options) : settings_(std::move(options.s
     mainform_->setEnd([this] { end(); });
     // Read before the output opens, so that it opens at the volume of the last run.
     box_ = std::make_unique<BoxSettings>(settings_, engine_->device, *mainform_);
+    sounds_->setVolume(box_->volume());
+    connect(box_.get(), &BoxSettings::volumeChanged, sounds_.get(), &Sounds::setVolume);
     mainform_->PopupMenu1->addSeparator();
     mainform_->PopupMenu1->addAction(box_->makeVolumeAction(mainform_->PopupMenu1));
     midiDevice_ = std::make_unique<TMidiDevice>(engine_->device, settings_);

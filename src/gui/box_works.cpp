@@ -31,6 +31,14 @@ constexpr QRect kWorksArea(10, 4, 253, 44);
 constexpr QRect kGaugeArea(static_cast<int>(kRosette.x()) - 8, static_cast<int>(kRosette.y()) - 8,
                            16, 16);
 
+}  // namespace
+
+QRect BoxWorks::gaugeArea() {
+    return kGaugeArea;
+}
+
+namespace {
+
 double toothPitch() {
     return (kCylinderRight - kCylinderLeft) / kTeeth;
 }

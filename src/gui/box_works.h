@@ -7,6 +7,7 @@
 // play monitor); while nothing plays the frame timer is stopped and nothing is repainted.
 
 #include <QObject>
+#include <QRect>
 #include <QTimer>
 
 #include <array>
@@ -32,6 +33,10 @@ class BoxWorks final : public QObject {
     using Clock = std::chrono::steady_clock;
     /// A frame of the animation while the music plays.
     static constexpr std::chrono::milliseconds kFrame{16};
+    /// Where the skin's winding key stands, bow, shaft and rosette, in design units.
+    static constexpr QRect kWindingKeyArea{192, 148, 73, 84};
+    /// The spring's gauge in the key's rosette, in design units.
+    static QRect gaugeArea();
 
     /// `box` is the window painted over; it and the player must outlive this.
     BoxWorks(QWidget& box, MusicBoxPlayer& player);

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/device_window.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -59,6 +61,35 @@ TMidiDevice::TMidiDevice(MidiDevice& device, const SettingsPlace& settings, QWid
     settingsFile_ = new WindowSettings(
         *this, settings, kSettingsName, kIllegalDeviceVersionMessage, RestoredGeometry::Place,
         [this] { return std::vector{std::to_string(device_.DeviceId())}; });
+    // The output tells from a thread of its own, which may tell as this window goes.
+    device_.setHearingHook([window = QPointer(this)](int code) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [window, code] {
+                if (window)
+                    window->hearingChanged(code);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TMidiDevice::hearingChanged(int code) {
+    const bool unheard = code != kMidiOk;
+    if (unheard == unheard_)
+        return;
+    unheard_ = unheard;
+    if (!unheard_)
+        return;
+    // Said once for each time the server goes; the output finds it again by itself, so the
+    // window is offered only while it still cannot.
+    whenNoMessageShows([this] {
+        if (!unheard_)
+            return;
+        offer();
+        showMessage(this, QStringLiteral("The sound server has gone away, so the built-in "
+                                         "synthesizer cannot be heard. It plays again as soon as "
+                                         "the server is back; or choose another output here"));
+    });
 }
 
 void TMidiDevice::arrangeControls() {

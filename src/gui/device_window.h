@@ -74,12 +74,15 @@ class TMidiDevice final : public QDialog {
   private:
     void arrangeControls();
     void rememberedDeviceOpenEnded(const DeviceResult& opened);
+    /// The open output has lost its sound server (`code` an error) or found it again (0).
+    void hearingChanged(int code);
     void MIDIOpenUpdate();
 
     MidiDevice& device_;
     WindowSettings* settingsFile_ = nullptr;  // "device.prf"
     const TOption* option_ = nullptr;
     std::thread opener_;  // opens the remembered device; joined when it has reported
+    bool unheard_ = false;  // the output has told that its sound server is gone
 };
 
 }  // namespace qz::gui

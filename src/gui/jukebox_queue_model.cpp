@@ -3,8 +3,11 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <cmath>
 
 namespace qz::gui {
 
@@ -114,27 +117,57 @@ void QueueItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         painter->fillPath(triangle, kPlayMarkColour);
     }
 
-    // The title takes what it needs, leaving the file name at least a third of the row.
     const QRect textRoom = room.adjusted(markWidth, 0, 0, 0);
     const QString fileName = index.data(QueueModel::FileNameRole).toString();
-    const bool showFileName = fileName != title;
-    const QFontMetrics paleMetrics(option.font);
-    const int gap = showFileName ? paleMetrics.horizontalAdvance(QStringLiteral("  ")) : 0;
-    const int titleWidth = std::min(titleMetrics.horizontalAdvance(title),
-                                    showFileName ? textRoom.width() * 2 / 3 : textRoom.width());
+    const RowTexts shown = rowTexts(item.font, option.font, title, fileName, textRoom.width());
     painter->setFont(item.font);
     painter->setPen(text);
-    painter->drawText(textRoom.adjusted(0, 0, titleWidth - textRoom.width(), 0),
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      titleMetrics.elidedText(title, Qt::ElideRight, titleWidth));
-    if (showFileName) {
-        const QRect fileRoom = textRoom.adjusted(titleWidth + gap, 0, 0, 0);
+    painter->drawText(textRoom.adjusted(0, 0, shown.titleWidth - textRoom.width(), 0),
+                      Qt::AlignLeft | Qt::AlignVCenter, shown.title);
+    if (!shown.fileName.isEmpty()) {
+        const QRect fileRoom = textRoom.adjusted(shown.fileLeft, 0, 0, 0);
         painter->setFont(option.font);
         painter->setPen(pale);
-        painter->drawText(fileRoom, Qt::AlignLeft | Qt::AlignVCenter,
-                          paleMetrics.elidedText(fileName, Qt::ElideMiddle, fileRoom.width()));
+        painter->drawText(fileRoom, Qt::AlignLeft | Qt::AlignVCenter, shown.fileName);
     }
     painter->restore();
+}
+
+namespace {
+
+/// The width a text takes, rounded up: a width rounded down would have the text shortened to fit
+/// the very room it was measured for.
+int widthOf(const QFont& font, const QString& text) {
+    return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}
+
+}  // namespace
+
+QueueItemDelegate::RowTexts QueueItemDelegate::rowTexts(const QFont& titleFont,
+                                                        const QFont& fileFont, const QString& title,
+                                                        const QString& fileName, int width) {
+    RowTexts texts;
+    const bool showFileName = fileName != title;
+    const int gap = showFileName ? widthOf(fileFont, QStringLiteral("  ")) : 0;
+    const int titleNeeds = widthOf(titleFont, title);
+    const int fileNeeds = showFileName ? widthOf(fileFont, fileName) : 0;
+    // Whole when both fit; otherwise the title takes what it needs, leaving the file name at
+    // least a third of the row.
+    const int titleRoom = titleNeeds + gap + fileNeeds <= width ? titleNeeds
+                          : showFileName ? std::min(titleNeeds, width * 2 / 3)
+                                         : std::min(titleNeeds, width);
+    texts.titleWidth = titleRoom;
+    texts.title = titleNeeds <= titleRoom
+                      ? title
+                      : QFontMetrics(titleFont).elidedText(title, Qt::ElideRight, titleRoom);
+    if (showFileName) {
+        texts.fileLeft = titleRoom + gap;
+        const int fileRoom = width - texts.fileLeft;
+        texts.fileName = fileNeeds <= fileRoom ? fileName
+                                               : QFontMetrics(fileFont).elidedText(
+                                                     fileName, Qt::ElideMiddle, fileRoom);
+    }
+    return texts;
 }
 
 }  // namespace qz::gui

@@ -51,6 +51,17 @@ class QueueItemDelegate final : public QStyledItemDelegate {
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+
+    /// What a row shows in `width` pixels: the title and the file name beside it (empty when it
+    /// is the title), each shortened only when the row cannot hold them whole.
+    struct RowTexts {
+        QString title;
+        int titleWidth = 0;
+        QString fileName;
+        int fileLeft = 0;  // where the file name starts, from the title's left
+    };
+    static RowTexts rowTexts(const QFont& titleFont, const QFont& fileFont, const QString& title,
+                             const QString& fileName, int width);
 };
 
 }  // namespace qz::gui

@@ -40,10 +40,14 @@ TJBox::TJBox(TMainform& mainform, const SettingsPlace& settings, MillisecondCloc
       mainform_(mainform),
       settings_(settings),
       clock_(std::move(clock)),
-      host_(mainform.player(), loop_, std::move(options), [this](const std::string& message) {
-          mainform_.updateActions();
-          showMessage(&mainform_, withFullStop(QString::fromStdString(message)));
-      }) {
+      host_(mainform.player(), loop_, std::move(options),
+            [this](const std::string& path, const std::string& message) {
+                mainform_.updateActions();
+                // On the jukebox when it shows: Start, Skip and a queue's advance come from it.
+                showMessage(
+                    isVisible() ? static_cast<QWidget*>(this) : &mainform_,
+                    aboutFile(QString::fromStdString(path), QString::fromStdString(message)));
+            }) {
     setWindowTitle(QStringLiteral("JukeBox"));
     setGeometry(273, 130, 566, 362);
     host_.setSongLoaded([this] { mainform_.showLoadedSong(); });
@@ -145,9 +149,11 @@ void TJBox::createControls() {
     SpeedButton2 = arrow(ActionUp, {48, 80, 23, 22});
     Shuffle = panelButton(ActionShuffle, QStringLiteral("Shuffle"), {8, 112, 75, 25});
     ButtonLoad = panelButton(ActionLoad, QStringLiteral("Load List"), {8, 144, 75, 17});
-    ButtonSave = panelButton(ActionSave, QStringLiteral("Save List"), {8, 160, 75, 17});
+    ButtonSave = panelButton(ActionSave, QStringLiteral("Save List"), {8, 161, 75, 17});
+    // Save List and Skip stand a pixel lower than the design had them, which let each cover
+    // the lowest line of the button above.
     PlayJuke = panelButton(ActionPlayJuke, QStringLiteral("Start"), {8, 192, 75, 25});
-    ButtonSkip = panelButton(ActionSkip, QStringLiteral("Skip"), {8, 216, 75, 25});
+    ButtonSkip = panelButton(ActionSkip, QStringLiteral("Skip"), {8, 218, 75, 25});
     ButtonClose = new QPushButton(QStringLiteral("Close"), panel_);
     ButtonClose->setGeometry(8, 272, 75, 25);
     connect(ButtonClose, &QPushButton::clicked, this, &QWidget::close);

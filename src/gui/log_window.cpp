@@ -12,12 +12,38 @@
 
 namespace qz::gui {
 
+namespace {
+
+/// The line as the window shows it: a note's name stays on one line ("[ C 4]" is one
+/// word to the reader, though its blanks would let a line break there).
+QString shownLine(const std::string& line) {
+    QString shown = QString::fromStdString(line);
+    bool inName = false;
+    for (QChar& c : shown) {
+        if (c == QLatin1Char('['))
+            inName = true;
+        else if (c == QLatin1Char(']'))
+            inName = false;
+        else if (inName && c == QLatin1Char(' '))
+            c = QChar::Nbsp;
+    }
+    return shown;
+}
+
+}  // namespace
+
 TLogWindow::TLogWindow(EventLog& log, QWidget* parent) : QWidget(parent, Qt::Window), log_(log) {
     setWindowTitle(QStringLiteral("LogWindow"));
     resize(640, 265);
     Memo1 = new QPlainTextEdit(this);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // A line breaks between its words only: a time stamp or a note's name split over two lines
+    // reads as two.
+    Memo1->setWordWrapMode(QTextOption::WordWrap);
+    // The lines are the program's record; what the user may do is read, select and copy them.
+    Memo1->setReadOnly(true);
+    Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Memo1);
@@ -62,8 +88,13 @@ void TLogWindow::refresh() {
         Memo1->clear();
         shownLines_ = 0;
     }
-    for (std::size_t i = shownLines_; i < lines.size(); ++i)
-        Memo1->appendPlainText(QString::fromStdString(lines[i]));
+    for (std::size_t i = shownLines_; i < lines.size(); ++i) {
+        // Each file is named above its first line: the jukebox's songs add to one log.
+        const std::string* file = log_.file(i);
+        if (file != nullptr && (i == 0 || log_.file(i - 1) != file))
+            Memo1->appendPlainText(QStringLiteral("Reading ") + QString::fromStdString(*file));
+        Memo1->appendPlainText(shownLine(lines[i]));
+    }
     shownLines_ = lines.size();
 }
 

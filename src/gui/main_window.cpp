@@ -6,18 +6,22 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolTip>
 #include <QWindow>
 
 #include <chrono>
+#include <cmath>
 
 #include "app/settings_file.h"
 #include "gui/about_window.h"
 #include "gui/box_works.h"
+#include "gui/cylinder_export.h"
 #include "gui/device_window.h"
 #include "gui/dropped_paths.h"
 #include "gui/image_button.h"
@@ -26,8 +30,8 @@
 #include "gui/messages.h"
 #include "gui/music_box_export.h"
 #include "gui/option_dialog.h"
+#include "gui/program_keys.h"
 #include "gui/sounds.h"
-#include "gui/cylinder_export.h"
 #include "gui/strip_export.h"
 #include "gui/strip_view_window.h"
 #include "gui/svg_picture.h"
@@ -105,6 +109,8 @@ TMainform::~TMainform() {
 StripViewWindow& TMainform::stripView() {
     if (stripView_ == nullptr) {
         stripView_ = new StripViewWindow(*player_, *works_, this);
+        // The box's keys work there too, as from every other window of the player.
+        shareProgramKeys(*stripView_, programKeys(), SpaceKey::Plays);
         stripView_->setOptions([this](MusicBoxPlayer& player) {
             player.arrangeForView(peers_.option->playOptions());
         });
@@ -228,12 +234,18 @@ void TMainform::createMenu() {
 void TMainform::updateActions() {
     const bool playing = player_->isPlaying();
     Load->setEnabled(!playing);
-    ActionPlay->setEnabled(player_->SongLoaded() && !playing);
+    Rewind->setEnabled(player_->canWind());
+    // In the second before the jukebox's next song the box counts as playing: Stop, and Space,
+    // end the queue there.
+    ActionPlay->setEnabled(peers_.jukebox != nullptr ? peers_.jukebox->host().canPlay()
+                                                     : player_->SongLoaded() && !playing);
     ActionStop->setEnabled(peers_.jukebox != nullptr ? peers_.jukebox->host().canStop() : playing);
     // Exporting arranges the song afresh, which must not happen under a playing list.
     ExportMusicBox1->setEnabled(player_->SongLoaded() && !playing);
     ExportStrip1->setEnabled(player_->SongLoaded() && !playing);
     ExportCylinder1->setEnabled(player_->SongLoaded() && !playing);
+    if (peers_.option != nullptr)
+        peers_.option->setBoxPlaying(playing);
     if (peers_.jukebox != nullptr)
         peers_.jukebox->updateActions();
     emit stateChanged();
@@ -283,11 +295,41 @@ void TMainform::paintEvent(QPaintEvent*) {
 void TMainform::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
+    // The key winds the spring, as W does; the rest of the wood drags the box.
+    if (BoxWorks::kWindingKeyArea.contains(event->position().toPoint())) {
+        Rewind->trigger();
+        return;
+    }
     // The compositor moves the window where it can (Wayland, window managers that offer it);
     // elsewhere the skin is dragged by hand.
     if (windowHandle() != nullptr && windowHandle()->startSystemMove())
         return;
     dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+bool TMainform::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = toolTipAt(help->pos());
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, this);
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+QString TMainform::toolTipAt(QPoint at) const {
+    if (BoxWorks::gaugeArea().contains(at)) {
+        return QStringLiteral("Spring: %1 % wound")
+            .arg(static_cast<int>(std::lround(works_->gaugeLevel() * 100)));
+    }
+    if (BoxWorks::kWindingKeyArea.contains(at))
+        return QStringLiteral("Wind the spring (W)");
+    return {};
 }
 
 void TMainform::mouseMoveEvent(QMouseEvent* event) {
@@ -332,9 +374,7 @@ int TMainform::LoadByName(const QString& path) {
         player_->LoadByName(path.toStdString());
     } catch (const MidiReadError& e) {
         updateActions();
-        // Named, for the jukebox may try many files in a row.
-        showMessage(this, QFileInfo(path).fileName() + QStringLiteral(": ") +
-                              QString::fromStdString(e.what()));
+        showMessage(this, aboutFile(path, QString::fromStdString(e.what())));
         return -1;
     }
     showLoadedSong();

@@ -86,6 +86,9 @@ class TMainform final : public QWidget {
     void updateActions();
     /// The actions whose keys work from every window: Load, Play or Stop, Wind, End.
     QList<QAction*> programKeys() const;
+    /// What the box says of the part of it at `at` (the spring's gauge, the winding key); empty
+    /// where it has nothing to say.
+    QString toolTipAt(QPoint at) const;
 
     QAction* Load = nullptr;
     QAction* Rewind = nullptr;
@@ -124,6 +127,7 @@ class TMainform final : public QWidget {
     void songChanged();
 
   protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

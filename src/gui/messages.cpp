@@ -2,6 +2,7 @@
 #include "gui/messages.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -118,6 +119,10 @@ void showNext() {
 
 void setMessageRecorder(std::function<void(const QString&)> hook) {
     queue().recorder = std::move(hook);
+}
+
+QString aboutFile(const QString& path, const QString& text) {
+    return QFileInfo(path).fileName() + QStringLiteral(": ") + withFullStop(text);
 }
 
 QString withFullStop(const QString& text) {

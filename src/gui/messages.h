@@ -34,6 +34,10 @@ void whenNoMessageShows(std::function<void()> task);
 /// A message as the box shows it: with a full stop at its end.
 QString withFullStop(const QString& text);
 
+/// A message about the file at `path`, named by its file name first: the jukebox may try many
+/// files in a row, and a reader's message alone does not say which one failed.
+QString aboutFile(const QString& path, const QString& text);
+
 /// While set, messages go to `recorder` (with their full stop) instead of a box and `closed` runs
 /// at once. For tests.
 void setMessageRecorder(std::function<void(const QString&)> recorder);

@@ -220,12 +220,9 @@ void MprisPlayer::Play() {
     TMainform& main = service_->app().Mainform();
     if (boxIsPlaying(service_->app()))
         return;
-    // Stopped with a play list: the box plays on from where it stopped, as Rewind lets it.
-    if (main.player().canPlayOn()) {
-        main.Rewind->trigger();
-    } else if (main.ActionPlay->isEnabled()) {
+    // From the top, as the box's Play does (and as Position, 0 while stopped, says).
+    if (main.ActionPlay->isEnabled())
         main.ActionPlay->trigger();
-    }
 }
 
 void MprisPlayer::Pause() {

@@ -100,6 +100,27 @@ void TOption::createControls() {
 
     Activewhilefirstchorus = new QCheckBox(QStringLiteral("Vigor while first chorus"), this);
     Activewhilefirstchorus->setChecked(true);
+    // Plutonium Battery hides the spring's controls; the dialog keeps its size meanwhile.
+    for (QWidget* w : std::initializer_list<QWidget*>{Label1, Label2, Label3, TrackBar1,
+                                                      Activewhilefirstchorus}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
+
+    // A Play arranges once: a size or mechanism changed while the box plays is heard from the
+    // next Play, and the dialog says so.
+    PendingNote = new QLabel(QStringLiteral("Heard from the next Play"), this);
+    PendingNote->setToolTip(
+        QStringLiteral("The box plays on as it was arranged; the next Play arranges anew"));
+    QSizePolicy notePolicy = PendingNote->sizePolicy();
+    notePolicy.setRetainSizeWhenHidden(true);
+    PendingNote->setSizePolicy(notePolicy);
+    PendingNote->hide();
+    connect(this, &TOption::arrangementOptionsChanged, this, [this] {
+        if (boxPlaying_)
+            PendingNote->show();
+    });
 
     MechanismLabel = new QLabel(QStringLiteral("Mechanism"), this);
     MechanismChoice = new QComboBox(this);
@@ -147,6 +168,7 @@ void TOption::arrangeControls() {
     right->addLayout(spring);
     right->addWidget(Activewhilefirstchorus);
     right->addStretch(1);
+    right->addWidget(PendingNote);
 
     auto* top = new QHBoxLayout;
     top->setSpacing(12);
@@ -164,13 +186,24 @@ void TOption::arrangeControls() {
     all->setSpacing(4);
     all->addLayout(top, 1);
     all->addLayout(bottom);
+    // The dialog is as large as its controls need, measured anew whenever what they need changes
+    // (a mechanism's name, the font the style gives them when shown, the scale), and never less
+    // than the designed width: no control is squeezed under another.
+    all->addStrut(262);
+    all->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void TOption::fixSize() {
-    // The designed 262 x 148 is the least; a larger font or a longer mechanism name makes more
-    // room.
     layout()->invalidate();  // the mechanisms' names may have changed what the controls need
-    setFixedSize(sizeHint().expandedTo(QSize(262, 148)));
+    layout()->activate();
+}
+
+void TOption::setBoxPlaying(bool playing) {
+    if (playing == boxPlaying_)
+        return;
+    boxPlaying_ = playing;
+    if (!playing)
+        PendingNote->hide();  // the next Play arranges with what is chosen now
 }
 
 void TOption::setMechanisms(const MechanismList& list, const std::vector<Comb>& combs,
@@ -217,7 +250,13 @@ std::optional<PaperStripBox> TOption::paperStripBox() const {
 }
 
 void TOption::showEvent(QShowEvent* event) {
+    // Polished for showing, the list may need more room than when its names were set.
+    MechanismChoice->setMinimumWidth(std::min(MechanismChoice->sizeHint().width(), kWidestChoice));
+    fixSize();
     QDialog::showEvent(event);
+    // The keyboard starts on the size that is chosen, where Space changes nothing unseen.
+    if (QAbstractButton* chosen = Size->checkedButton())
+        chosen->setFocus(Qt::OtherFocusReason);
     // Told once, when the list they are missing from is first seen.
     if (!profileErrors_.isEmpty()) {
         showMessage(this, QStringLiteral("These box profiles cannot be used:\n") +

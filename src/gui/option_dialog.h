@@ -79,6 +79,11 @@ class TOption final : public QDialog {
     QLabel* Label3 = nullptr;
     QLabel* MechanismLabel = nullptr;
     QComboBox* MechanismChoice = nullptr;
+    /// Says that a change made while the box plays is heard from the next Play.
+    QLabel* PendingNote = nullptr;
+
+    /// Whether the box plays now: a change of what a Play arranges then waits for the next Play.
+    void setBoxPlaying(bool playing);
 
     /// Writes "qzopt.prf" whenever the dialog closes, by "Ok" or by its close box.
     void done(int result) override;
@@ -106,6 +111,7 @@ class TOption final : public QDialog {
     std::vector<qz::Comb> combs_;              // the cylinders to print, listed after the strips
     std::vector<qz::Mechanism> mechanisms_;   // the paper-strip ones, as listed after the cylinder
     QStringList profileErrors_;               // not yet told
+    bool boxPlaying_ = false;
 };
 
 }  // namespace qz::gui

@@ -25,6 +25,7 @@ QSoundEffect& Sounds::effect(const std::string& key) {
     auto& slot = effects_[key];
     if (!slot) {
         slot = std::make_unique<QSoundEffect>();
+        slot->setVolume(volume_);
         for (const char* file : kSoundFiles) {
             if (lowered(file) == key)
                 slot->setSource(QUrl(QStringLiteral("qrc:/sounds/%1.wav").arg(file)));
@@ -37,6 +38,11 @@ void Sounds::play(std::string_view name) {
     const std::string key = lowered(name);
     played_.push_back(key);
     effect(key).play();
+}
+
+void Sounds::setVolume(int percent) {
+    volume_ = soundEffectVolume(percent);
+    for (auto& [name, effect] : effects_) effect->setVolume(volume_);
 }
 
 void Sounds::playOptionSound(std::uint32_t clockMilliseconds) {

@@ -23,6 +23,9 @@ class Sounds final : public QObject, public SoundEffects {
     /// The option dialog's sound: the hammer when the millisecond clock reads odd, the saw when
     /// even; skipped while either still plays, so it never cuts one off.
     void playOptionSound(std::uint32_t clockMilliseconds);
+    /// Follows the volume control (0-100 %), as the music does.
+    void setVolume(int percent);
+    double volume() const { return volume_; }
     /// The sound names asked for so far, oldest first; for tests.
     const std::vector<std::string>& played() const { return played_; }
 
@@ -31,6 +34,7 @@ class Sounds final : public QObject, public SoundEffects {
 
     std::map<std::string, std::unique_ptr<QSoundEffect>> effects_;
     std::vector<std::string> played_;
+    double volume_ = soundEffectVolume(100);
 };
 
 }  // namespace qz::gui

@@ -69,6 +69,12 @@ StripCanvas::StripCanvas(MusicBoxPlayer& player, QWidget* parent)
 
 void StripCanvas::setStripLayout(std::shared_ptr<const StripViewLayout> layout) {
     layout_ = std::move(layout);
+    // The zoom and place the user chose stay through every new arrangement of one song.
+    if (player_.Song().path != shownSong_) {
+        shownSong_ = player_.Song().path;
+        zoomedByHand_ = false;
+        following_ = true;
+    }
     syncScrollBar();
     repaintAll();
 }
@@ -337,6 +343,14 @@ void StripCanvas::wheelEvent(QWheelEvent* event) {
 
 void StripCanvas::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+            // Pressed on the way to "+" or to Ctrl and the wheel: nothing asked yet.
+            QAbstractScrollArea::keyPressEvent(event);
+            return;
         case Qt::Key_Plus:
         case Qt::Key_Equal:
             zoomBy(kZoomStep);
@@ -345,16 +359,15 @@ void StripCanvas::keyPressEvent(QKeyEvent* event) {
             zoomBy(1 / kZoomStep);
             return;
         case Qt::Key_0:
+            // Asked for: the zoom as it first was, the whole song while stopped.
             zoomedByHand_ = false;
             pixelsPerBeat_ = 48;
             break;
         default:
             break;
     }
-    // Any other key brings the view back to the music.
+    // Any other key brings the view back to the music, at the zoom the user chose.
     following_ = true;
-    if (!sounding())
-        zoomedByHand_ = false;  // stopped, the whole song again
     syncScrollBar();
     repaintAll();
     QAbstractScrollArea::keyPressEvent(event);

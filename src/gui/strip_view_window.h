@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "strip/strip_view_layout.h"
@@ -99,6 +100,7 @@ class StripCanvas final : public QAbstractScrollArea {
     QTimer frames_;
     double pixelsPerBeat_ = 48;
     bool zoomedByHand_ = false;
+    std::string shownSong_;  // the path of the song laid out; another one starts unzoomed
     bool following_ = true;
     double scrolledLeftTick_ = 0;  // where the user scrolled to, while not following
     bool settingScrollBar_ = false;

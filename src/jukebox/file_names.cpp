@@ -34,12 +34,8 @@ bool extensionIs(std::string_view path, std::string_view upper) {
                       [](char a, char b) { return upperAscii(a) == b; });
 }
 
-bool hasMidiExtension(std::string_view path) {
-    return extensionIs(path, ".MID");
-}
-
-bool matchesFolderScan(std::string_view name) {
-    return extensionIs(name, ".MID") || extensionIs(name, ".MIDI");
+bool isMidiSongName(std::string_view path) {
+    return extensionIs(path, ".MID") || extensionIs(path, ".MIDI") || extensionIs(path, ".KAR");
 }
 
 bool isListFilePath(std::string_view path) {

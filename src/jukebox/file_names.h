@@ -21,13 +21,10 @@ std::string_view extensionOf(std::string_view path);
 /// Whether the path's extension in upper case (ASCII letters only) is `upper`.
 bool extensionIs(std::string_view path, std::string_view upper);
 
-/// Whether the extension is ".mid" in any letter case (".midi" and ".mid " are not): the entries a
-/// list file keeps.
-bool hasMidiExtension(std::string_view path);
-
-/// Whether a folder scan takes the name: its extension is ".mid" or ".midi" in any letter case (the
-/// old platform's "*.mid" matched both).
-bool matchesFolderScan(std::string_view name);
+/// Whether the extension is ".mid", ".midi" or ".kar" in any letter case (".mid " and ".midi2" are
+/// not): the songs a list file keeps and a folder scan takes. Both use the one rule, so that a list
+/// the jukebox saved loads back whole and a dropped folder gives the songs the Add dialog shows.
+bool isMidiSongName(std::string_view path);
 
 /// Whether the path names a list file: its extension is ".qzl" or ".TO2" in any letter case.
 bool isListFilePath(std::string_view path);

@@ -47,7 +47,7 @@ std::vector<Entry> scannedEntriesOf(const std::string& folder) {
     fs::directory_iterator it(folder, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::string name = it->path().filename().string();
-        if (!matchesFolderScan(name))
+        if (!isMidiSongName(name))
             continue;
         std::error_code statusError;
         const fs::file_status linkStatus = it->symlink_status(statusError);

@@ -33,8 +33,8 @@ inline std::string ExpandLongPath(const std::string& path) {
 bool isHiddenFolderName(const std::string& name);
 
 /// Appends the MIDI files of `folder` (ending in "/") to the queue and returns how many: the
-/// files whose names end in ".mid" or ".midi" in any letter case, and the same from each of its
-/// subfolders whose own name so ends, depth first. Hidden subfolders are skipped; a hidden file
+/// files whose names end in ".mid", ".midi" or ".kar" in any letter case, and the same from each of
+/// its subfolders whose own name so ends, depth first. Hidden subfolders are skipped; a hidden file
 /// still counts. Files are regular files, reached directly or through a symbolic link; a folder
 /// reached through a link is never entered (nor queued), so no link can lead the scan in circles.
 /// Each folder's entries are taken by name, ASCII letters compared as upper case, ties broken by

@@ -54,11 +54,12 @@ void Jukebox::SongEnded() {
 }
 
 bool Jukebox::playPressed() {
+    if (waiting()) {
+        stopPressed();
+        return true;
+    }
     finished_ = false;
-    if (!waiting())
-        return false;
-    ActionPlayJukeExecute();
-    return true;
+    return false;
 }
 
 void Jukebox::stopPressed() {

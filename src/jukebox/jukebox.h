@@ -68,10 +68,9 @@ class Jukebox {
     /// an entry.
     void SongEnded();
 
-    /// The music box's own Play button. While the head waits for the start timer it does what
-    /// Start does and returns true: the song still plays once and the queue goes on (played over
-    /// and over instead, it would hold the queue up). Otherwise it returns false and leaves the
-    /// Play to the player.
+    /// The music box's own Play (its Play or Stop key, the media keys' Play/Pause). While the head
+    /// waits for the start timer the queue counts as playing, so the press stops it, as Stop does,
+    /// and returns true. Otherwise it returns false and leaves the Play to the player.
     bool playPressed();
     /// The music box's own Stop button: stops what plays and ends the wait for the start timer, so
     /// the loaded song does not start.

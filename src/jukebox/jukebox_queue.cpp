@@ -142,7 +142,7 @@ bool canLoadList(const JukeboxState& s) {
 }
 
 bool canStart(const JukeboxState& s) {
-    return !s.playing;
+    return !s.playing && s.count > 0;
 }
 
 bool canSkip(const JukeboxState& s) {

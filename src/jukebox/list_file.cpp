@@ -53,7 +53,7 @@ std::vector<std::string> readListEntries(std::span<const std::uint8_t> bytes) {
     while (start < text.size()) {
         const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
         const std::string_view line = text.substr(start, end - start);
-        if (hasMidiExtension(line) && (entries.empty() || entries.back() != line))
+        if (isMidiSongName(line) && (entries.empty() || entries.back() != line))
             entries.emplace_back(line);
         start = end + 1;
         if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n')

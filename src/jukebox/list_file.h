@@ -2,8 +2,8 @@
 #pragma once
 
 // List files: the jukebox queue saved as text, one path per line. Reading accepts the program's
-// own ".qzl" files and the ".TO2" lists of another player alike: only the lines that name ".mid"
-// files are kept, so headers, settings and comments fall away.
+// own ".qzl" files and the ".TO2" lists of another player alike: only the lines that name MIDI
+// songs (".mid", ".midi", ".kar") are kept, so headers, settings and comments fall away.
 
 #include <cstdint>
 #include <span>
@@ -23,9 +23,10 @@ class ListFileError : public std::runtime_error {
 };
 
 /// The queue a list file's bytes give. The text ends at its first NUL byte; each line ends at CR,
-/// LF or CR LF, the last one also at the end of the text. Only lines with the ".mid" extension are
-/// kept, and of every run of equal lines among those only the first. Entries are the lines' bytes
-/// as they stand: no path is resolved or checked.
+/// LF or CR LF, the last one also at the end of the text. Only lines with a song's extension
+/// (".mid", ".midi" or ".kar", see `isMidiSongName`) are kept, and of every run of equal lines
+/// among those only the first. Entries are the lines' bytes as they stand: no path is resolved or
+/// checked.
 std::vector<std::string> readListEntries(std::span<const std::uint8_t> bytes);
 
 /// `readListEntries` of the file at `path`. Raises ListFileError naming the file when it cannot

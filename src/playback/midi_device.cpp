@@ -25,6 +25,7 @@ DeviceResult MidiDevice::OpenDevice(int id) {
         return {opened.code, midiErrorText(opened.code)};
     const std::lock_guard lock(mutex_);
     opened.output->setVolume(volume_);
+    opened.output->setHearingHook(hearingHook_);
     outHandle_ = std::move(opened.output);
     deviceId_ = id;
     return {};
@@ -101,6 +102,13 @@ void MidiDevice::setVolume(int percent) {
 int MidiDevice::volume() const {
     const std::lock_guard lock(mutex_);
     return volume_;
+}
+
+void MidiDevice::setHearingHook(OutputHearingHook hook) {
+    const std::lock_guard lock(mutex_);
+    hearingHook_ = std::move(hook);
+    if (outHandle_)
+        outHandle_->setHearingHook(hearingHook_);
 }
 
 }  // namespace qz

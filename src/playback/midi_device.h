@@ -73,12 +73,16 @@ class MidiDevice {
     /// later.
     void setVolume(int percent);
     int volume() const;
+    /// Where the open output, and every one opened later, tells when its sound server has gone
+    /// and when it is back (`OutputHearingHook`); it runs on a thread of the output's own.
+    void setHearingHook(OutputHearingHook hook);
 
   private:
     std::unique_ptr<OutputCatalog> outputs_;
-    mutable std::mutex mutex_;  // guards the three fields below
+    mutable std::mutex mutex_;  // guards the four fields below
     int deviceId_ = -1;
     int volume_ = 100;
+    OutputHearingHook hearingHook_;
     std::unique_ptr<MidiOutput> outHandle_;
 };
 

@@ -6,6 +6,7 @@
 // the error codes below, which `midiErrorText` turns into the text the user sees.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -42,6 +43,11 @@ struct MidiPortInfo {
     int technology = 0;
 };
 
+/// Told, from a thread of the output's own, whether the output can be heard: kMidiNoAudioOutput
+/// once when it has lost its sound server and cannot reach it again for now, kMidiOk once when it
+/// has reached it again.
+using OutputHearingHook = std::function<void(int code)>;
+
 /// One open connection. Closed by destruction.
 class MidiOutput {
   public:
@@ -53,6 +59,10 @@ class MidiOutput {
     /// The loudness of an output that makes its own sound (the built-in synthesizer), 0-100 %;
     /// a MIDI port leaves it to the instrument it reaches.
     virtual void setVolume(int /*percent*/) {}
+    /// Where an output that plays through a sound server tells when it loses it and finds it
+    /// again; a MIDI port never does. The hook runs on no thread of the caller's, and not after
+    /// the output has been destroyed.
+    virtual void setHearingHook(OutputHearingHook /*hook*/) {}
 };
 
 struct OpenResult {

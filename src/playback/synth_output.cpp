@@ -4,7 +4,9 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -24,6 +26,14 @@ const char* const kSynthName = "Built-in synthesizer (FluidSynth)";
 
 // FluidSynth's own default loudness, which 100 % keeps.
 constexpr float kFullGain = 0.2F;
+
+// How often a running stream is looked at, at most: whether it still renders, whether it is idle.
+constexpr std::chrono::milliseconds kLookInterval{500};
+// A stream whose audio thread has rendered nothing for this long has lost its sound server
+// (FluidSynth's thread ends at the first failed write, and tells no one).
+constexpr std::chrono::milliseconds kStallLimit{2000};
+// The least time between two tries to reach a sound server that is gone.
+constexpr std::chrono::milliseconds kRetryInterval{1000};
 
 bool isSoundingNoteOn(std::uint32_t message) {
     return (message & 0xF0) == 0x90 && ((message >> 16) & 0x7F) != 0;
@@ -48,7 +58,8 @@ void nameStreamRole() {
     std::call_once(once, [] { setenv("PULSE_PROP_media.role", "music", 0); });
 }
 
-/// The built-in synthesizer with an audio stream that is closed while the synth is silent.
+/// The built-in synthesizer with an audio stream that is closed while the synth is silent, and
+/// opened again when its sound server has gone away and come back (a desktop's server restarts).
 ///
 /// Note-ons come from the timer thread, the other messages from it or the window thread. The
 /// stream belongs to a thread of the output's own, which starts and stops it: a sound server that
@@ -74,7 +85,7 @@ class SynthOutput final : public MidiOutput {
                 continue;
             if (fluid_settings_setstr(settings_.get(), "audio.driver", name.c_str()) != FLUID_OK)
                 continue;
-            FluidDriver driver{new_fluid_audio_driver(settings_.get(), synth_.get())};
+            FluidDriver driver = startStream();
             if (driver) {
                 streaming_ = true;
                 keeper_ =
@@ -108,27 +119,55 @@ class SynthOutput final : public MidiOutput {
         return kMidiOk;
     }
 
+    void setHearingHook(OutputHearingHook hook) override {
+        const std::lock_guard lock(mutex_);
+        hearingHook_ = std::move(hook);
+    }
+
     void setVolume(int percent) override {
-        // A cubic curve, as the desktop's own volume controls use, spreads the loudness evenly
-        // along the control: half way is some 18 dB down rather than 6.
-        const float share = static_cast<float>(std::clamp(percent, 0, 100)) / 100.0F;
-        fluid_synth_set_gain(synth_.get(), kFullGain * share * share * share);
+        fluid_synth_set_gain(synth_.get(), kFullGain * loudnessShare(percent));
     }
 
   private:
+    /// A stream through the audio driver chosen in the settings, rendering through `render`.
+    FluidDriver startStream() {
+        return FluidDriver{new_fluid_audio_driver2(settings_.get(), &SynthOutput::render, this)};
+    }
+
+    /// The stream's audio thread asks for the next `len` frames, into zeroed buffers. Rendered
+    /// here rather than by FluidSynth's own driver so that the frames can be counted: a stream
+    /// whose count stands still has lost its sound server.
+    static int render(void* data, int len, int nfx, float* fx[], int nout, float* out[]) {
+        auto* self = static_cast<SynthOutput*>(data);
+        self->framesRendered_.fetch_add(static_cast<std::uint64_t>(len), std::memory_order_relaxed);
+        if (nfx == 0 && nout >= 2) {
+            // No buffers of their own for the effects: reverb and chorus go into the dry ones,
+            // as FluidSynth's own rendering mixes them.
+            float* mixed[4] = {out[0], out[1], out[0], out[1]};
+            return fluid_synth_process(self->synth_.get(), len, 4, mixed, nout, out);
+        }
+        return fluid_synth_process(self->synth_.get(), len, nfx, fx, nout, out);
+    }
+
     /// Runs on the keeper thread, which alone starts and stops the stream: looks at the synth
-    /// twice per idle delay while the stream runs, closes it once the synth has been silent for
-    /// the whole delay, and opens it again when a note-on asks.
+    /// while the stream runs, closes it once the synth has been silent for the whole idle delay
+    /// or once it has stopped rendering (its sound server has gone), and opens it again when a
+    /// note-on asks; while no server can be reached, a try each `kRetryInterval` at most.
     void keepStream(const std::stop_token& stop, FluidDriver driver) {
         std::unique_lock lock(mutex_);
+        watchRendering(Clock::now());
         while (!stop.stop_requested()) {
             if (!driver) {
                 if (!wake_.wait(lock, stop, [this] { return streamWanted_; }))
                     break;
+                if (unheard_)
+                    wake_.wait_until(lock, stop, retryAt_, [] { return false; });
+                if (stop.stop_requested())
+                    break;
                 streamWanted_ = false;
                 streaming_ = true;
                 lock.unlock();
-                driver.reset(new_fluid_audio_driver(settings_.get(), synth_.get()));
+                driver = startStream();
                 if (!driver) {
                     // Voices that no stream renders would never end, and would all sound at once
                     // when a stream starts; the next note-on tries again.
@@ -136,10 +175,27 @@ class SynthOutput final : public MidiOutput {
                 }
                 lock.lock();
                 streaming_ = driver != nullptr;
+                watchRendering(Clock::now());
+                tellHearing(lock, driver != nullptr);
                 continue;
             }
-            wake_.wait_for(lock, stop, idleDelay_ / 2, [] { return false; });
-            if (stop.stop_requested() || !silentLongEnough(Clock::now()))
+            const auto look = std::min(idleDelay_ / 2, std::chrono::milliseconds(kLookInterval));
+            wake_.wait_for(lock, stop, look, [] { return false; });
+            if (stop.stop_requested())
+                continue;
+            const Clock::time_point now = Clock::now();
+            if (renderingStalled(now)) {
+                // The sound server has gone: the stream is dropped and another asked for at once,
+                // as the music may still be playing.
+                streaming_ = false;
+                streamWanted_ = true;
+                lock.unlock();
+                driver.reset();
+                fluid_synth_all_sounds_off(synth_.get(), -1);
+                lock.lock();
+                continue;
+            }
+            if (!silentLongEnough(now))
                 continue;
             streaming_ = false;
             silentSince_.reset();
@@ -149,6 +205,39 @@ class SynthOutput final : public MidiOutput {
         }
         lock.unlock();
         driver.reset();
+    }
+
+    /// `mutex_` held. Starts watching the synth's rendering afresh, as of `now`.
+    void watchRendering(Clock::time_point now) {
+        renderedFrames_ = framesRendered_.load(std::memory_order_relaxed);
+        renderedAt_ = now;
+    }
+
+    /// `mutex_` held. Whether the stream's audio thread has rendered nothing for `kStallLimit`.
+    bool renderingStalled(Clock::time_point now) {
+        const std::uint64_t frames = framesRendered_.load(std::memory_order_relaxed);
+        if (frames != renderedFrames_) {
+            renderedFrames_ = frames;
+            renderedAt_ = now;
+            return false;
+        }
+        return now - renderedAt_ >= kStallLimit;
+    }
+
+    /// `lock` held on `mutex_`. Tells the hook when the output has become unheard or heard again;
+    /// each change once. The hook runs with the lock released.
+    void tellHearing(std::unique_lock<std::mutex>& lock, bool streamStarted) {
+        if (streamStarted == !unheard_)
+            return;
+        unheard_ = !streamStarted;
+        if (unheard_)
+            retryAt_ = Clock::now() + kRetryInterval;
+        const OutputHearingHook hook = hearingHook_;
+        if (!hook)
+            return;
+        lock.unlock();
+        hook(unheard_ ? kMidiNoAudioOutput : kMidiOk);
+        lock.lock();
     }
 
     /// `mutex_` held. A voice sounds only after a note-on, which clears `silentSince_`; so no
@@ -168,6 +257,7 @@ class SynthOutput final : public MidiOutput {
     FluidSettings settings_;
     FluidSynth synth_;
     const std::chrono::milliseconds idleDelay_;
+    std::atomic<std::uint64_t> framesRendered_{0};  // by the streams so far, on their threads
     std::mutex mutex_;  // guards the fields below
     std::condition_variable_any wake_;
     // The keeper has a stream, or is starting one.
@@ -176,10 +266,22 @@ class SynthOutput final : public MidiOutput {
     bool streamWanted_ = false;
     // When the synth was found without voices, with no note-on since.
     std::optional<Clock::time_point> silentSince_;
+    // The synth's rendered frames at the last look, and when they last moved on.
+    std::uint64_t renderedFrames_ = 0;
+    Clock::time_point renderedAt_;
+    // The last try to start a stream failed: the sound server is gone for now.
+    bool unheard_ = false;
+    Clock::time_point retryAt_;  // when the next try may be made, while unheard
+    OutputHearingHook hearingHook_;
     std::jthread keeper_;
 };
 
 }  // namespace
+
+float loudnessShare(int percent) {
+    const float share = static_cast<float>(std::clamp(percent, 0, 100)) / 100.0F;
+    return share * share * share;
+}
 
 SynthConfig defaultSynthConfig() {
     SynthConfig config;

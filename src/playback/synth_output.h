@@ -27,6 +27,12 @@ struct SynthConfig {
 /// The SoundFonts of the standard places and the default audio drivers.
 SynthConfig defaultSynthConfig();
 
+/// The share of its full loudness that the volume control at `percent` (0-100, clamped) gives the
+/// built-in synthesizer, and the program's sounds with it: a cubic curve, as the desktop's own
+/// volume controls use, which spreads the loudness evenly along the control (half way is some
+/// 18 dB down rather than 6).
+float loudnessShare(int percent);
+
 /// The built-in synthesizer: FluidSynth with a General MIDI SoundFont, playing through the
 /// desktop's audio. It offers one port, which every open loads afresh.
 ///

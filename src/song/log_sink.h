@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <string>
+
 namespace qz {
 
 class anyEvent;
@@ -12,6 +14,8 @@ public:
     virtual ~LogSink() = default;
     /// A note-on found no note-off; its duration has already been adjusted.
     virtual void noteOffNotFound(const anyEvent& note) = 0;
+    /// The file whose problems come next, told before it is read.
+    virtual void readingFile(const std::string& /*path*/) {}
 };
 
 }  // namespace qz

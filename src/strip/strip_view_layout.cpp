@@ -188,13 +188,10 @@ StripViewLayout paperStripLayout(const StripFit& fit, const std::vector<std::int
         const auto arranged =
             index < serials.size() ? bySerial.find(serials[index]) : bySerial.end();
         const FatedNote* source = arranged != bySerial.end() ? arranged->second : nullptr;
-        ShownFate fate = shownFateOf(f.status);
+        // Folded means what the strip's report and listing mean by it: the comb's octave folding
+        // moved the note. What the cylinder's folding did before is not the strip's doing.
+        const ShownFate fate = shownFateOf(f.status);
         const char* detail = detailOf(f.status);
-        // A note the arrangement folded and the strip took as it came is still a folded note.
-        if (fate == ShownFate::Kept && source != nullptr && source->fate == NoteFate::Folded) {
-            fate = ShownFate::Folded;
-            detail = detailOf(NoteFate::Folded);
-        }
         const double lane = f.line >= 0 && isPlaced(f.status) ? f.line : layout.lanePosition(f.key);
         const std::uint8_t ownKey = source != nullptr ? source->ownKey : f.note.key;
         layout.notes.push_back(

@@ -47,8 +47,12 @@ void EventLog::noteOffNotFound(const anyEvent& note) {
         showLog_();
 }
 
+void EventLog::readingFile(const std::string& path) {
+    file_ = std::make_shared<const std::string>(path);
+}
+
 void EventLog::AddLine(std::string message) {
-    entries_.push_back({clock_(), std::move(message)});
+    entries_.push_back({clock_(), std::move(message), file_});
 }
 
 void EventLog::ClearLog() {

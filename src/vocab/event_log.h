@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,8 @@ class EventLog final : public LogSink {
 
     /// Logs the note with its time stamp and description, then asks for the log to be shown.
     void noteOffNotFound(const anyEvent& note) override;
+    /// The lines that follow belong to the file at `path`, until another is named.
+    void readingFile(const std::string& path) override;
 
     /// Appends a line: the current date and time, a colon and the message.
     void AddLine(std::string message);
@@ -43,6 +46,9 @@ class EventLog final : public LogSink {
     /// copying it.
     std::size_t size() const { return entries_.size(); }
     const std::string& message(std::size_t i) const { return entries_.at(i).message; }
+    /// The path of the file line i was found in; null for a line logged outside any reading.
+    /// Lines of one file share one text, so a window can name each file once.
+    const std::string* file(std::size_t i) const { return entries_.at(i).file.get(); }
 
   private:
     // The time is kept and worded only when the lines are shown: a file with many repaired notes
@@ -50,11 +56,13 @@ class EventLog final : public LogSink {
     struct Entry {
         std::chrono::system_clock::time_point when;
         std::string message;
+        std::shared_ptr<const std::string> file;
     };
 
     Clock clock_;
     std::function<void()> showLog_;
     std::vector<Entry> entries_;
+    std::shared_ptr<const std::string> file_;  // being read
 };
 
 }  // namespace qz

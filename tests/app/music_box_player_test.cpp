@@ -174,7 +174,7 @@ TEST_F(MusicBoxPlayerTest, RewindAfterAJukeboxSongEndedPlaysItAgain) {
     player->StopClick();
 }
 
-TEST_F(MusicBoxPlayerTest, LoadingTheSameFileChangesNothingButAFailedLoadForgetsIt) {
+TEST_F(MusicBoxPlayerTest, LoadingTheSameFileChangesNothingAndAFailedLoadKeepsTheSong) {
     midiSong& song = player->Song();
     const anyEvent* firstEvent = song.track(0)->item(0);
     player->LoadByName(fixture);
@@ -183,8 +183,15 @@ TEST_F(MusicBoxPlayerTest, LoadingTheSameFileChangesNothingButAFailedLoadForgets
     const auto broken = std::filesystem::path(scratch().path()) / "qz-player-broken.mid";
     std::ofstream(broken, std::ios::binary) << "MThd";
     EXPECT_THROW(player->LoadByName(broken.string()), MidiReadError);
-    EXPECT_FALSE(player->SongLoaded());
-    player->LoadByName(fixture);
+    EXPECT_TRUE(player->SongLoaded());
+    EXPECT_EQ(&player->Song(), &song);
+    EXPECT_EQ(song.path, fixture);
+    EXPECT_EQ(song.track(0)->item(0), firstEvent);
+    // The song still plays as it did: its Play needs nothing read again.
+    player->PlayClick(PlayOptions{}, false);
+    EXPECT_TRUE(loop.runUntil([&] { return sequencer->IsPlaying(); }));
+    player->StopClick();
+    EXPECT_THROW(player->LoadByName(broken.string()), MidiReadError);  // stopped the same
     EXPECT_TRUE(player->SongLoaded());
     EXPECT_EQ(player->Song().trackListCount(), 5);
 }

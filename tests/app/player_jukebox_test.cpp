@@ -54,7 +54,9 @@ class PlayerJukeboxTest : public ::testing::Test, protected PlayerRig {
     PlayerJukeboxTest() {
         jukebox = std::make_unique<PlayerJukebox>(
             *player, loop, [this] { return options; },
-            [this](const std::string& message) { errors.push_back(message); });
+            [this](const std::string& path, const std::string& message) {
+                errors.push_back(path + ": " + message);
+            });
         jukebox->setSongStarting([this](const std::string& path) {
             started.push_back(path);
             notesBeforeStart.push_back(noteOnCount());
@@ -91,7 +93,7 @@ TEST_F(PlayerJukeboxTest, PlaysTheQueueSongAfterSongAndSkipsWhatCannotBeRead) {
     ASSERT_TRUE(runUntilIdle());
 
     EXPECT_EQ(started, (std::vector<std::string>{first, second}));
-    EXPECT_EQ(errors, (std::vector<std::string>{"Cannot open file \"" + missing +
+    EXPECT_EQ(errors, (std::vector<std::string>{missing + ": Cannot open file \"" + missing +
                                                 "\". No such file or directory."}));
     ASSERT_EQ(notesBeforeStart.size(), 2u);
     EXPECT_EQ(notesBeforeStart[0], 0u);
@@ -99,35 +101,42 @@ TEST_F(PlayerJukeboxTest, PlaysTheQueueSongAfterSongAndSkipsWhatCannotBeRead) {
     EXPECT_GT(noteOnCount(), notesBeforeStart[1]);  // second, which sounded too
     EXPECT_EQ(status[0], "");  // the status line shows a song once its Play has begun
     EXPECT_EQ(jukebox->jukebox().statusText(), "End of queue");
-    EXPECT_TRUE(jukebox->jukebox().enabledActions().start);
+    EXPECT_FALSE(jukebox->jukebox().enabledActions().start);  // nothing left to start
 }
 
-TEST_F(PlayerJukeboxTest, PlayInTheSecondBetweenSongsKeepsTheQueueGoingAndStopEndsIt) {
+TEST_F(PlayerJukeboxTest, InTheSecondBetweenSongsTheBoxPlaysAndItsPlayOrStopEndsTheQueue) {
     const std::string first = songFile(folder, "Alpha", 0, 72);
     const std::string second = songFile(folder, "Beta", 0, 74);
     const std::string third = songFile(folder, "Gamma", 0, 76);
     jukebox->jukebox().queue().replace({first, second, third});
     jukebox->jukebox().StartHead();
-    // The box's Play in the wait before the first song: the song still plays only once.
     ASSERT_TRUE(jukebox->startPending());
-    jukebox->playPressed();
-    ASSERT_TRUE(jukebox->startPending());
-    EXPECT_FALSE(player->isPlaying());
+    EXPECT_TRUE(jukebox->canStop());
+    EXPECT_FALSE(jukebox->canPlay());
 
-    // Once the first has ended, the second waits its second; Play then does not make it repeat.
+    // Once the first has ended, the second waits its second: the box's Play (its Space key) then
+    // stops the queue, as its Stop would. Nothing starts; the second stays at the head.
     ASSERT_TRUE(loop.runUntil([&] { return started.size() == 1 && jukebox->startPending(); }));
     EXPECT_EQ(jukebox->jukebox().statusText(), "Next: Beta in 1 s");
     EXPECT_TRUE(jukebox->canStop());
+    EXPECT_FALSE(jukebox->canPlay());
     jukebox->playPressed();
-    ASSERT_TRUE(loop.runUntil([&] { return started.size() == 2 && jukebox->startPending(); }));
-    EXPECT_EQ(started, (std::vector<std::string>{first, second}));
+    EXPECT_FALSE(jukebox->startPending());
+    EXPECT_FALSE(jukebox->canStop());
+    EXPECT_TRUE(jukebox->canPlay());
+    EXPECT_FALSE(player->isPlaying());
+    loop.runFor(2 * Jukebox::kStartDelay);
+    EXPECT_EQ(started, std::vector<std::string>{first});
+    EXPECT_EQ(jukebox->jukebox().queue().texts(), (std::vector<std::string>{second, third}));
 
-    // Stop in the wait before the third: nothing starts, and the third stays queued.
+    // Stop in the wait does the same.
+    jukebox->jukebox().StartHead();
+    ASSERT_TRUE(jukebox->startPending());
     jukebox->stopPressed();
     EXPECT_FALSE(jukebox->startPending());
     EXPECT_FALSE(jukebox->canStop());
     EXPECT_FALSE(player->isPlaying());
-    EXPECT_EQ(jukebox->jukebox().queue().texts(), std::vector<std::string>{third});
+    EXPECT_EQ(jukebox->jukebox().queue().texts(), (std::vector<std::string>{second, third}));
 }
 
 TEST_F(PlayerJukeboxTest, ASongWithNothingToPlayCountsAsEndedAtOnce) {

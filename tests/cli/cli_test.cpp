@@ -282,7 +282,7 @@ TEST(Cli, ListPrintsTheQueueALoadListGives) {
         "[TMidi]\r\nC:\\a.mid\r\nC:\\a.mid\r\nreadme.txt\r\nC:\\b.MID\rsong.midi\nC:\\a.mid\n\0c.mid\n"s);
     const CliRun run = cli("list " + shellQuoted(list));
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "C:\\a.mid\nC:\\b.MID\nC:\\a.mid\n");
+    EXPECT_EQ(run.out, "C:\\a.mid\nC:\\b.MID\nsong.midi\nC:\\a.mid\n");
     EXPECT_EQ(cli("list " + shellQuoted(folder.file("empty.qzl"))).out, "");
 
     const CliRun missing = cli("list " + shellQuoted(folder.path() + "missing.qzl"));
@@ -297,13 +297,14 @@ TEST(Cli, ScanPrintsWhatOneDropAddsAndTheLastPathsCount) {
     folder.file("album/x.mid");
     folder.file("album/y.MID");
     folder.file("album/z.txt");
+    folder.file("album/k.Kar");
     folder.file("album/more.mid/w.mid");
     const std::string text = folder.file("notes.txt");
     const std::string album = folder.path() + "album";
     const CliRun run = cli("scan " + shellQuoted(album));
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out,
-              album + "/more.mid/w.mid\n" + album + "/x.mid\n" + album + "/y.MID\ncount 3\n");
+    EXPECT_EQ(run.out, album + "/k.Kar\n" + album + "/more.mid/w.mid\n" + album + "/x.mid\n" +
+                           album + "/y.MID\ncount 4\n");
     // A file named by itself is taken whatever its extension.
     EXPECT_EQ(cli("scan " + shellQuoted(album + "/x.mid") + " " + shellQuoted(text)).out,
               album + "/x.mid\n" + text + "\ncount 1\n");

@@ -21,6 +21,7 @@
 #include <QSlider>
 #include <QStyle>
 #include <QTest>
+#include <QTextBlock>
 #include <QToolButton>
 
 #include <algorithm>
@@ -34,6 +35,7 @@
 #include "arrange/arrangement.h"
 #include "gui/about_window.h"
 #include "gui/application.h"
+#include "gui/box_works.h"
 #include "gui/device_window.h"
 #include "gui/gui_fixture.h"
 #include "gui/image_button.h"
@@ -46,6 +48,7 @@
 #include "gui/option_dialog.h"
 #include "gui/sounds.h"
 #include "gui/strip_export.h"
+#include "gui/strip_view_window.h"
 #include "playback/capture_output.h"
 #include "playback/midi_output.h"
 #include "song/smf_reader.h"
@@ -147,7 +150,7 @@ class GuiTest : public QObject, GuiFixture {
         QVERIFY(main.Load->isEnabled());
         QVERIFY(!main.ActionPlay->isEnabled());
         QVERIFY(!main.ActionStop->isEnabled());
-        QVERIFY(main.Rewind->isEnabled());
+        QVERIFY(!main.Rewind->isEnabled());  // no song for the spring to drive
         QStringList entries;
         for (const QAction* entry : main.PopupMenu1->actions()) {
             if (!entry->isSeparator())
@@ -168,15 +171,52 @@ class GuiTest : public QObject, GuiFixture {
         QCOMPARE(main.SongName->x(), TMainform::kSongNameCentre - main.SongName->width() / 2);
         QVERIFY(main.ActionPlay->isEnabled());
 
-        // A file that cannot be read: its name and message with a full stop, the old name stays,
-        // no Play.
+        // A file that cannot be read: its name and message with a full stop. The song loaded
+        // before stays, named on the box and in the strip view, and plays.
         const fs::path broken = working / "broken.mid";
         writeFile(broken, "MThd");
         const QString shownName = main.SongName->text();
+        main.stripView().show();
+        const QString viewTitle = main.stripView().windowTitle();
+        QVERIFY(viewTitle.endsWith(shownName));
         QCOMPARE(main.LoadByName(QString::fromStdString(broken.string())), -1);
         QCOMPARE(messages, QStringList{"broken.mid: Invalid header length."});
         QCOMPARE(main.SongName->text(), shownName);
-        QVERIFY(!main.ActionPlay->isEnabled());
+        QCOMPARE(main.stripView().windowTitle(), viewTitle);
+        QVERIFY(main.ActionPlay->isEnabled());
+        main.ActionPlay->trigger();
+        QTRY_VERIFY(main.player().isPlaying() && !main.player().isSettingUp());
+        main.ActionStop->trigger();
+    }
+
+    void controlsAreLitOnlyWhenTheyDoSomethingAndTheKeyWinds() {
+        start();
+        TMainform& main = app->Mainform();
+        // No song: nothing to wind, nothing queued to start.
+        QVERIFY(!main.Rewind->isEnabled());
+        QVERIFY(!app->JBox().PlayJuke->isEnabled());
+        QVERIFY(main.toolTipAt(BoxWorks::gaugeArea().center()).startsWith("Spring: "));
+        QVERIFY(main.toolTipAt(QPoint(20, 380)).isEmpty());
+        QCOMPARE(main.LoadByName(kTwinkle), 0);
+        QVERIFY(main.Rewind->isEnabled());
+
+        // A click on the winding key winds, as W does; the wood around it does not.
+        QSignalSpy winds(main.Rewind, &QAction::triggered);
+        QTest::mouseClick(&main, Qt::LeftButton, {}, BoxWorks::kWindingKeyArea.center());
+        QCOMPARE(winds.count(), 1);
+        QTest::mouseClick(&main, Qt::LeftButton, {}, QPoint(20, 380));
+        QCOMPARE(winds.count(), 1);
+
+        // A size changed while the box plays is heard from the next Play, and the dialog says so.
+        TOption& option = app->Option();
+        option.Size->button(1)->click();
+        QVERIFY(option.PendingNote->isHidden());
+        main.ActionPlay->trigger();
+        QTRY_VERIFY(main.player().isPlaying() && !main.player().isSettingUp());
+        option.Size->button(3)->click();
+        QVERIFY(!option.PendingNote->isHidden());
+        main.ActionStop->trigger();
+        QVERIFY(option.PendingNote->isHidden());
     }
 
     void playSetsUpThenPlaysAndStopSilences() {
@@ -434,13 +474,22 @@ class GuiTest : public QObject, GuiFixture {
         writeFile(file, bytes);
         QCOMPARE(app->Mainform().LoadByName(QString::fromStdString(file.string())), 0);
         QTRY_VERIFY(log.isVisible());
-        QCOMPARE(log.Memo1->document()->blockCount(), 3);
+        // The file is named above its three lines; the lines are read, not written.
+        QCOMPARE(log.Memo1->document()->blockCount(), 4);
+        QCOMPARE(log.Memo1->document()->firstBlock().text(),
+                 QStringLiteral("Reading ") + QString::fromStdString(file.string()));
         QVERIFY(log.Memo1->toPlainText().contains("NOTE OFF NOT Found. Duration adjusted."));
+        QVERIFY(log.Memo1->isReadOnly());
+        // A note's name is not broken between its letter and its octave.
+        QVERIFY(log.Memo1->document()->findBlockByNumber(1).text().contains(
+            QStringLiteral("060[") + QChar::Nbsp + QStringLiteral("C") + QChar::Nbsp +
+            QStringLiteral("4]")));
+        QCOMPARE(log.Memo1->wordWrapMode(), QTextOption::WordWrap);
         // Closed, it comes back from the menu with its lines.
         log.close();
         app->Mainform().Log1->trigger();
         QVERIFY(log.isVisible());
-        QCOMPARE(log.Memo1->document()->blockCount(), 3);
+        QCOMPARE(log.Memo1->document()->blockCount(), 4);
         log.ClearLog();
         QVERIFY(log.Memo1->toPlainText().isEmpty());
     }
@@ -695,12 +744,11 @@ class GuiTest : public QObject, GuiFixture {
                     {"Ctrl+O", Qt::Key_O, Qt::ControlModifier},
                     {"W", Qt::Key_W, Qt::NoModifier},
                     {"Ctrl+Q", Qt::Key_Q, Qt::ControlModifier}};
+        // The log's text is read only: it leaves the keys that would type to the box.
         for (const char* window : {"jukebox", "device", "option", "log"}) {
             for (const auto& key : keys) {
-                // The log's text can be edited: it takes the keys that type.
-                const bool types = key.modifiers == Qt::NoModifier;
-                QTest::addRow("%s %s", window, key.name) << window << key.key << key.modifiers
-                                                         << !(QByteArray(window) == "log" && types);
+                QTest::addRow("%s %s", window, key.name)
+                    << window << key.key << key.modifiers << true;
             }
         }
     }

@@ -90,9 +90,9 @@ class JukeboxWindowTest : public QObject, GuiFixture {
             {window.SpeedButton2, {"", {48, 80, 23, 22}}},
             {window.Shuffle, {"Shuffle", {8, 112, 75, 25}}},
             {window.ButtonLoad, {"Load List", {8, 144, 75, 17}}},
-            {window.ButtonSave, {"Save List", {8, 160, 75, 17}}},
+            {window.ButtonSave, {"Save List", {8, 161, 75, 17}}},
             {window.PlayJuke, {"Start", {8, 192, 75, 25}}},
-            {window.ButtonSkip, {"Skip", {8, 216, 75, 25}}},
+            {window.ButtonSkip, {"Skip", {8, 218, 75, 25}}},
             {window.ButtonClose, {"Close", {8, 272, 75, 25}}},
         };
         // Each control at its designed place, made larger only where its text needs the room, and
@@ -132,10 +132,10 @@ class JukeboxWindowTest : public QObject, GuiFixture {
             QCOMPARE(arrow->toolButtonStyle(), Qt::ToolButtonIconOnly);
         }
         QCOMPARE(window.ActionPlayJuke->text(), QStringLiteral("Juke Box"));
-        // An empty queue, nothing playing.
+        // An empty queue, nothing playing: nothing to start.
         QVERIFY(window.ButtonAdd->isEnabled());
         QVERIFY(window.ButtonSave->isEnabled());
-        QVERIFY(window.PlayJuke->isEnabled());
+        QVERIFY(!window.PlayJuke->isEnabled());
         QVERIFY(window.ButtonLoad->isEnabled());
         for (QAbstractButton* off : {static_cast<QAbstractButton*>(window.ButtonRemove),
                                      static_cast<QAbstractButton*>(window.Shuffle),
@@ -289,7 +289,7 @@ class JukeboxWindowTest : public QObject, GuiFixture {
         QCOMPARE(shownTexts, (QStringList{"Playing first.mid <first>", "Next: second in 1 s",
                                           "Playing second.mid <second>", "End of queue"}));
         QCOMPARE(headMarked, (QList<bool>{true, true, true, false}));
-        QVERIFY(window.PlayJuke->isEnabled());
+        QVERIFY(!window.PlayJuke->isEnabled());  // the queue has run out
         QVERIFY(!window.ButtonSkip->isEnabled());
         QCOMPARE(noteOns().size(), 4u);
     }
@@ -324,47 +324,41 @@ class JukeboxWindowTest : public QObject, GuiFixture {
         QVERIFY(!window.model->index(0).data(QueueModel::PlayingRole).toBool());
     }
 
-    void spaceOrPlayInTheGapKeepTheQueueGoingAndStopEndsIt() {
+    void spaceInTheGapStopsTheQueue() {
         start();
         TJBox& window = jbox();
         TMainform& main = app->Mainform();
         window.addFiles({songFile("first"), songFile("second"), songFile("third")});
         window.PlayJuke->click();
         QVERIFY(window.host().startPending());
-        // In the wait Stop is offered, and Space (Play) does what Start does.
+        // In the wait the box counts as playing: Stop is offered, Play is not, and Space stops.
         QVERIFY(main.ActionStop->isEnabled());
-        QVERIFY(main.ActionPlay->isEnabled());
+        QVERIFY(!main.ActionPlay->isEnabled());
         QTest::keyClick(&main, Qt::Key_Space);
-        QVERIFY(window.host().startPending());
+        QVERIFY(!window.host().startPending());
         QVERIFY(!main.player().isPlaying());
+        QVERIFY(main.ActionPlay->isEnabled());
+        QVERIFY(!main.ActionStop->isEnabled());
+        QCOMPARE(window.queueCount(), 3u);
 
-        // In the wait before the second song, Play; in the wait before the third, Stop. Each is
-        // pressed as the wait begins, however busy the machine.
-        bool playPressed = false;
-        bool stopPressed = false;
-        bool stopOffered = false;
+        // Space in the wait before the second song, pressed as the wait begins however busy the
+        // machine: the first played once, the second does not start and stays queued.
+        window.PlayJuke->click();
+        bool pressed = false;
         QObject presser;  // the connection ends with the test
         connect(&window, &TJBox::stateChanged, &presser, [&] {
-            if (!window.host().startPending())
-                return;
-            if (window.queueCount() == 2 && !std::exchange(playPressed, true)) {
-                main.ActionPlay->trigger();
-            } else if (window.queueCount() == 1 && !std::exchange(stopPressed, true)) {
-                stopOffered = main.ActionStop->isEnabled();
-                main.ActionStop->trigger();
+            if (window.host().startPending() && window.queueCount() == 2 &&
+                !std::exchange(pressed, true)) {
+                QTest::keyClick(&main, Qt::Key_Space);
             }
         });
         QTRY_VERIFY_WITH_TIMEOUT(
-            window.queueCount() == 1 && !window.host().startPending() && !main.player().isPlaying(),
-            20000);
-        // The first two played once each; the third did not start and stays queued.
-        QVERIFY(playPressed);
-        QVERIFY(stopOffered);
-        QCOMPARE(noteOns().size(), 4u);
+            pressed && !window.host().startPending() && !main.player().isPlaying(), 20000);
+        QCOMPARE(noteOns().size(), 2u);
         QVERIFY(!main.ActionStop->isEnabled());
         QCOMPARE(window.StatusBar1->currentMessage(), QString());
         QVERIFY(!window.model->index(0).data(QueueModel::PlayingRole).toBool());
-        QVERIFY(entries().front().endsWith("third.mid"));
+        QVERIFY(entries().front().endsWith("second.mid"));
         QVERIFY(window.PlayJuke->isEnabled());
     }
 
@@ -375,6 +369,9 @@ class JukeboxWindowTest : public QObject, GuiFixture {
                          QString::fromStdString((working / "broken.mid").string())});
         jbox().PlayJuke->click();
         QCOMPARE(messages.size(), 2);
+        // Each names its file: the reader's own message need not.
+        QVERIFY2(messages[0].startsWith("missing.mid: "), qPrintable(messages[0]));
+        QCOMPARE(messages[1], QStringLiteral("broken.mid: Invalid header length."));
         QCOMPARE(jbox().queueCount(), 0u);
         QVERIFY(!jbox().host().startPending());
         jbox().PlayJuke->click();  // an empty queue: nothing, no message

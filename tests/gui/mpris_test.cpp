@@ -179,10 +179,11 @@ class MprisTest : public QObject, GuiFixture {
         invoke("Pause");  // a music box stops
         QCOMPARE(status(), QStringLiteral("Stopped"));
         QTRY_VERIFY(announced("PlaybackStatus", QStringLiteral("Stopped")));
-        // Play after a stop plays on from where the box stopped, as Rewind does.
+        // Play after a stop plays from the top, as the box's Play does.
         invoke("PlayPause");
         QCOMPARE(status(), QStringLiteral("Playing"));
-        QVERIFY(app->Mainform().player().WoundWhileStopped());
+        QVERIFY(app->Mainform().player().isSettingUp());
+        QVERIFY(!app->Mainform().player().WoundWhileStopped());
         invoke("Stop");
         QCOMPARE(status(), QStringLiteral("Stopped"));
         get(kPlayer, "CanGoPrevious", value);

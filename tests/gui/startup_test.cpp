@@ -15,6 +15,7 @@
 #include "gui/box_settings.h"
 #include "gui/device_window.h"
 #include "gui/gui_fixture.h"
+#include "gui/sounds.h"
 #include "playback/capture_output.h"
 
 using namespace qz;
@@ -170,11 +171,17 @@ class StartupTest : public QObject, GuiFixture {
             QStringLiteral("VolumeSlider"));
         QVERIFY(slider != nullptr);
         QCOMPARE(slider->value(), 40);
+        QCOMPARE(app->sounds().volume(), soundEffectVolume(40));
         slider->setValue(65);
         QCOMPARE(app->box().volume(), 65);
         QCOMPARE(app->engine().device.volume(), 65);
         app->box().setVolume(30);  // as MPRIS sets it
         QCOMPARE(slider->value(), 30);
+        // The box's sounds follow the music's volume, at the music's loudness.
+        QCOMPARE(app->sounds().volume(), soundEffectVolume(30));
+        QVERIFY(soundEffectVolume(30) < soundEffectVolume(65));
+        QCOMPARE(soundEffectVolume(0), 0.0);
+        QVERIFY(soundEffectVolume(100) < 0.5);
         app->Mainform().move(50, 60);
         end();
         QCOMPARE(QString::fromStdString(readFile(settingsDir / "box.prf")),

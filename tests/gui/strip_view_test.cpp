@@ -285,7 +285,7 @@ class StripViewTest : public QObject, GuiFixture {
                           QPoint(0, -240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(canvas.viewport(), &wheel);
         QVERIFY(!canvas.isFollowing());
-        QTest::keyClick(&canvas, Qt::Key_Space);
+        QTest::keyClick(&canvas, Qt::Key_Home);
         QVERIFY(canvas.isFollowing());
 
         // Ctrl+wheel and the keys zoom around the comb line.
@@ -303,6 +303,51 @@ class StripViewTest : public QObject, GuiFixture {
         const int afterStop = boxPaints.paints;
         QCoreApplication::sendPostedEvents();
         QCOMPARE(boxPaints.paints, afterStop);
+    }
+
+    void theZoomStaysUntilAskedOrAnotherSongAndTheBoxsKeysWork() {
+        start();
+        TMainform& main = app->Mainform();
+        QCOMPARE(main.LoadByName(kTwinkle), 0);
+        main.StripView1->trigger();
+        StripViewWindow& view = main.stripView();
+        StripCanvas& canvas = view.canvas();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        // Stopped and not zoomed, the view shows the whole song, its start at the left margin.
+        const auto wholeSong = [&] { return canvas.combX() < canvas.viewport()->width() * 0.2; };
+        QVERIFY(wholeSong());
+        // "+" typed with Shift, and Ctrl pressed alone, zoom in step by step; nothing resets it.
+        QTest::keyClick(&canvas, Qt::Key_Shift, Qt::ShiftModifier);
+        QTest::keyClick(&canvas, Qt::Key_Plus, Qt::ShiftModifier);
+        const double once = canvas.pixelsPerTick();
+        QTest::keyClick(&canvas, Qt::Key_Shift, Qt::ShiftModifier);
+        QTest::keyClick(&canvas, Qt::Key_Control, Qt::ControlModifier);
+        QCOMPARE(canvas.pixelsPerTick(), once);
+        QTest::keyClick(&canvas, Qt::Key_Plus, Qt::ShiftModifier);
+        const double twice = canvas.pixelsPerTick();
+        QVERIFY(twice > once);
+        QTest::keyClick(&canvas, Qt::Key_Home);
+        QCOMPARE(canvas.pixelsPerTick(), twice);
+        QVERIFY(!wholeSong());
+        // A new arrangement of the same song keeps it; 0 asks for the whole song again.
+        app->Option().Size->button(1)->click();
+        QCOMPARE(canvas.pixelsPerTick(), twice);
+        QTest::keyClick(&canvas, Qt::Key_0);
+        QVERIFY(wholeSong());
+
+        // Another song starts with the whole of it.
+        QTest::keyClick(&canvas, Qt::Key_Plus);
+        QVERIFY(!wholeSong());
+        QCOMPARE(main.LoadByName(QStringLiteral(QZ_CORPUS_DIR "/abc-boys.mid")), 0);
+        QTRY_VERIFY(wholeSong());
+
+        // The box's keys: Space plays from the strip view.
+        QTest::keyClick(&canvas, Qt::Key_Space);
+        QVERIFY(main.player().isPlaying());
+        QTest::keyClick(&canvas, Qt::Key_Space);
+        QVERIFY(!main.player().isPlaying());
     }
 
     void theLegendTellsEveryFateApartByColour() {

@@ -56,7 +56,7 @@ class Drop : public ::testing::Test {
     JukeboxQueue queue;
 };
 
-TEST_F(Drop, AFolderAddsItsMidAndMidiFilesInAnyCase) {
+TEST_F(Drop, AFolderAddsItsMidMidiAndKarFilesInAnyCase) {
     root.file("album/x.mid");
     root.file("album/y.MID");
     root.file("album/z.txt");
@@ -64,11 +64,13 @@ TEST_F(Drop, AFolderAddsItsMidAndMidiFilesInAnyCase) {
     root.file("album/karaoke.kar");
     root.file("album/w.MiDi");
     root.file("album/v.midi2");
-    EXPECT_EQ(drop({"album"}), 4);
-    EXPECT_EQ(added(), (Texts{"album/song.midi", "album/w.MiDi", "album/x.mid", "album/y.MID"}));
+    root.file("album/old.KAR");
+    EXPECT_EQ(drop({"album"}), 6);
+    EXPECT_EQ(added(), (Texts{"album/karaoke.kar", "album/old.KAR", "album/song.midi",
+                              "album/w.MiDi", "album/x.mid", "album/y.MID"}));
     queue.replace({});
-    EXPECT_EQ(drop({"album/."}), 4);  // "." is the folder itself, not a hidden one
-    EXPECT_EQ(added().front(), "album/./song.midi");
+    EXPECT_EQ(drop({"album/."}), 6);  // "." is the folder itself, not a hidden one
+    EXPECT_EQ(added().front(), "album/./karaoke.kar");
 }
 
 TEST_F(Drop, TheCountIsThatOfTheLastPath) {

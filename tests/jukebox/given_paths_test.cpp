@@ -56,10 +56,10 @@ TEST(GivenPaths, WhatEachMeaningAddsToTheQueue) {
     JukeboxQueue queue;
 
     EXPECT_EQ(addGivenPath(song, queue, MissingPath::Skip), 1);
-    EXPECT_EQ(addGivenPath(list, queue, MissingPath::Skip), 2);
+    EXPECT_EQ(addGivenPath(list, queue, MissingPath::Skip), 3);
     EXPECT_EQ(addGivenPath(root.path() + "album//", queue, MissingPath::Skip), 2);
     EXPECT_EQ(addGivenPath(root.path() + "gone.mid", queue, MissingPath::Skip), 0);
-    EXPECT_EQ(queue.texts(), (Texts{song, "x.mid", "z.MID", root.path() + "album/1.mid",
+    EXPECT_EQ(queue.texts(), (Texts{song, "x.mid", "y.midi", "z.MID", root.path() + "album/1.mid",
                                     root.path() + "album/2.midi"}));
 
     // Named on a command line, a path that leads nowhere is queued, so loading it tells why.

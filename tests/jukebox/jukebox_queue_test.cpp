@@ -32,13 +32,13 @@ TEST(JukeboxActions, EnabledRules) {
     };
     const Case cases[] = {
         // count focus selected playing | remove up down shuffle load start skip
-        {{0, -1, 0, false}, false, false, false, false, true, true, false},
-        {{3, -1, 1, false}, true, false, false, true, true, true, false},  // selected, nothing
-                                                                           // focused
-        {{3, 0, 1, false}, true, false, false, true, true, true, false},   // the head never moves
-        {{3, 1, 1, false}, true, false, true, true, true, true, false},    // entry 1 cannot go up
-        {{3, 2, 1, false}, true, true, false, true, true, true, false},  // the last cannot go down
-        {{4, 2, 0, false}, false, true, true, true, true, true, false},  // focus without selection
+        {{0, -1, 0, false}, false, false, false, false, true, false, false},  // nothing to start
+        {{3, -1, 1, false}, true, false, false, true, true, true, false},     // selected, nothing
+                                                                              // focused
+        {{3, 0, 1, false}, true, false, false, true, true, true, false},  // the head never moves
+        {{3, 1, 1, false}, true, false, true, true, true, true, false},   // entry 1 cannot go up
+        {{3, 2, 1, false}, true, true, false, true, true, true, false},   // the last cannot go down
+        {{4, 2, 0, false}, false, true, true, true, true, true, false},   // focus without selection
         {{3, 0, 1, true}, false, false, false, false, false, false, true},  // playing: head focused
         {{3, 1, 2, true}, true, false, true, false, false, false, true},
         {{3, 1, 0, true}, false, false, true, false, false, false, true},

@@ -113,7 +113,7 @@ TEST_F(JukeboxTest, EachSongEndStartsTheNextAndTheStatusLineNeverGoesBlank) {
     EXPECT_TRUE(jukebox.queue().empty());
     EXPECT_FALSE(jukebox.headPlays());
     EXPECT_EQ(jukebox.statusText(), "End of queue");
-    EXPECT_TRUE(jukebox.enabledActions().start);
+    EXPECT_FALSE(jukebox.enabledActions().start);
 
     jukebox.SongEnded();  // a song the main window played to its end leaves an empty queue alone
     EXPECT_EQ(host.takeCalls(), Texts{});
@@ -121,27 +121,29 @@ TEST_F(JukeboxTest, EachSongEndStartsTheNextAndTheStatusLineNeverGoesBlank) {
     EXPECT_EQ(jukebox.statusText(), "");
 }
 
-TEST_F(JukeboxTest, TheBoxsPlayInTheWaitStartsTheQueueAndItsStopEndsTheWait) {
+TEST_F(JukeboxTest, TheBoxsPlayOrStopInTheWaitEndsIt) {
     jukebox.queue().replace({"a.mid", "b.mid"});
     EXPECT_FALSE(jukebox.playPressed());  // nothing waits: the Play is the player's
-    jukebox.StartHead();
-    host.takeCalls();
-    ASSERT_TRUE(jukebox.waiting());
-
-    // Play in the second before the song: what Start does, so the song still plays once.
-    EXPECT_TRUE(jukebox.playPressed());
-    EXPECT_EQ(host.takeCalls(), (Texts{"load a.mid", "arm"}));
-    EXPECT_TRUE(jukebox.waiting());
-
-    // Stop in that second: the song does not start, and the queue stays as it was.
-    jukebox.stopPressed();
-    EXPECT_EQ(host.takeCalls(), (Texts{"cancel", "stop"}));
-    EXPECT_FALSE(jukebox.waiting());
-    EXPECT_FALSE(jukebox.headPlays());
-    EXPECT_EQ(jukebox.statusText(), "");
-    jukebox.Timer1Timer();  // a tick already on its way
-    EXPECT_EQ(host.takeCalls(), Texts{});
-    EXPECT_EQ(jukebox.queue().count(), 2u);
+    // In the second before the song the queue counts as playing: Play (Space) stops it as Stop
+    // does; the song does not start, and the queue stays as it was.
+    for (const bool byPlay : {true, false}) {
+        SCOPED_TRACE(byPlay ? "Play" : "Stop");
+        jukebox.StartHead();
+        host.takeCalls();
+        ASSERT_TRUE(jukebox.waiting());
+        if (byPlay) {
+            EXPECT_TRUE(jukebox.playPressed());
+        } else {
+            jukebox.stopPressed();
+        }
+        EXPECT_EQ(host.takeCalls(), (Texts{"cancel", "stop"}));
+        EXPECT_FALSE(jukebox.waiting());
+        EXPECT_FALSE(jukebox.headPlays());
+        EXPECT_EQ(jukebox.statusText(), "");
+        jukebox.Timer1Timer();  // a tick already on its way
+        EXPECT_EQ(host.takeCalls(), Texts{});
+        EXPECT_EQ(jukebox.queue().count(), 2u);
+    }
     EXPECT_FALSE(jukebox.playPressed());
 }
 

@@ -36,7 +36,10 @@ TEST(ListFile, ReadingKeepsMidLinesAndCollapsesEqualNeighbours) {
          "a.mid\r\r\nb.mid\n\rc.mid",
          {"a.mid", "b.mid", "c.mid"}},
         {"empty", "", {}},
-        {"no mid line", "[Settings]\r\nVolume=3\r\nsong.midi\r\n", {}},
+        {"no song line", "[Settings]\r\nVolume=3\r\nsong.midi2\r\nk.kara\r\n", {}},
+        {"every song extension",
+         "a.midi\nb.KAR\nc.MiDi\nd.kar\n",
+         {"a.midi", "b.KAR", "c.MiDi", "d.kar"}},
         {"trailing blank, extension in a folder name",
          "a.mid \r\nx.mid/readme\r\n.mid\r\n",
          {".mid"}},
@@ -59,9 +62,11 @@ TEST(ListFile, ExtensionIsTheTextFromTheLastDotUnlessASlashFollows) {
     EXPECT_EQ(extensionOf("song"), "");
     EXPECT_EQ(extensionOf("a.b.MID"), ".MID");
     EXPECT_EQ(extensionOf("/m/.mid"), ".mid");
-    EXPECT_TRUE(hasMidiExtension("C:\\x.mId"));
-    EXPECT_FALSE(hasMidiExtension("x.midi"));
-    EXPECT_FALSE(hasMidiExtension("x.mid/"));
+    EXPECT_TRUE(isMidiSongName("C:\\x.mId"));
+    EXPECT_TRUE(isMidiSongName("x.midi"));
+    EXPECT_TRUE(isMidiSongName("x.Kar"));
+    EXPECT_FALSE(isMidiSongName("x.mid/"));
+    EXPECT_FALSE(isMidiSongName("x.midi2"));
     EXPECT_TRUE(isListFilePath("/m/old.to2"));
     EXPECT_TRUE(isListFilePath("q.QzL"));
     EXPECT_FALSE(isListFilePath("q.qzl.mid"));
@@ -79,9 +84,9 @@ class ListFileOnDisk : public ::testing::Test {
 };
 
 TEST_F(ListFileOnDisk, WritesCrLfLinesAndReadsThemBack) {
-    const Texts queue = {"/music/a.mid", "/music/b.MID", "rel/c.mid"};
+    const Texts queue = {"/music/a.mid", "/music/b.MIDI", "rel/c.kar", "d.mid"};
     writeListFile(path("q.qzl"), queue);
-    EXPECT_EQ(contents(path("q.qzl")), "/music/a.mid\r\n/music/b.MID\r\nrel/c.mid\r\n");
+    EXPECT_EQ(contents(path("q.qzl")), "/music/a.mid\r\n/music/b.MIDI\r\nrel/c.kar\r\nd.mid\r\n");
     EXPECT_EQ(readListFile(path("q.qzl")), queue);
 
     writeListFile(path("q.qzl"), {});

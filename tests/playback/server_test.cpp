@@ -14,10 +14,13 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <string_view>
 #include <thread>
 
@@ -27,6 +30,7 @@
 #include "playback/synth_output.h"
 #include "playback/timer_service.h"
 #include "playback_support.h"
+#include "support/temp_folder.h"
 
 extern char** environ;
 
@@ -540,6 +544,128 @@ TEST(PulseAudioServer, IdleSynthLeavesTheServerAndPlaysItsNextNoteAsARunningOneW
         ASSERT_TRUE(waitForStreams(1)) << "the resting synth stayed awake after its note";
     }
     FAIL() << "the note after a suspend was lost or late in every attempt:" << attempts;
+}
+
+/// A PulseAudio server of the test's own, which it may stop and start again without troubling the
+/// other tests' shared one.
+class OwnPulseServer {
+  public:
+    explicit OwnPulseServer(std::string folder) : folder_(std::move(folder)) {}
+    ~OwnPulseServer() { stop(); }
+    bool start() { return run("start-pulse"); }
+    bool stop() { return run("stop-pulse"); }
+    std::string address() const { return "unix:" + folder_ + "pulse/native"; }
+
+    /// The loudest sample of the null sink's monitor over a second of recording; -1 when parec
+    /// records nothing.
+    int loudestOfASecond() const {
+        const fs::path file = folder_ + "monitor.raw";
+        const std::string server = "PULSE_SERVER=" + address();
+        const char* path = std::getenv("PATH");
+        const std::string searchPath = std::string("PATH=") + (path != nullptr ? path : "/usr/bin");
+        std::array<const char*, 3> env{server.c_str(), searchPath.c_str(), nullptr};
+        const std::string out = file.string();
+        std::array<const char*, 8> argv{"parec",        "--device=qz_null.monitor",
+                                        "--raw",        "--format=s16le",
+                                        "--rate=44100", "--channels=1",
+                                        out.c_str(),    nullptr};
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, "parec", nullptr, nullptr, const_cast<char* const*>(argv.data()),
+                         const_cast<char* const*>(env.data())) != 0) {
+            return -1;
+        }
+        // parec is another process: its file is all there is to watch.
+        bool recorded = false;
+        for (int i = 0; i < 200 && !recorded; ++i) {
+            recorded = MonitorRecording::frames(file) >= 44100 + 44100 / 4;
+            if (!recorded)
+                std::this_thread::sleep_for(50ms);
+        }
+        kill(pid, SIGINT);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!recorded)
+            return -1;
+        const auto samples = readRaw(file);
+        int loudest = 0;
+        for (std::size_t i = 44100 / 4; i < samples.size(); ++i)
+            loudest = std::max(loudest, std::abs(static_cast<int>(samples[i])));
+        return loudest;
+    }
+
+  private:
+    bool run(const char* command) const {
+        const std::string line = std::string(QZ_TEST_SERVERS_SCRIPT) + " " + command + " '" +
+                                 folder_ + "' >/dev/null 2>&1";
+        return std::system(line.c_str()) == 0;
+    }
+
+    std::string folder_;
+};
+
+/// What an output tells through its hearing hook, in order.
+class HearingNotes {
+  public:
+    OutputHearingHook hook() {
+        return [this](int code) {
+            const std::lock_guard lock(mutex_);
+            codes_.push_back(code);
+            changed_.notify_all();
+        };
+    }
+    /// Waits until the output has told `count` changes; false when it has not within `limit`.
+    bool waitFor(std::size_t count, std::chrono::seconds limit) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [&] { return codes_.size() >= count; });
+    }
+    std::vector<int> codes() {
+        const std::lock_guard lock(mutex_);
+        return codes_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<int> codes_;
+};
+
+TEST(PulseAudioServer, TheSynthFindsARestartedServerByItselfAndTellsTheGapOnce) {
+    if (const std::string why = test::pulseUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    const test::TempFolder folder;
+    OwnPulseServer server(folder.path());
+    ASSERT_TRUE(server.start());
+    SynthConfig config = defaultSynthConfig();
+    config.audioDrivers = {"pulseaudio"};
+    config.pulseServer = server.address();
+    config.idleDelay = 24h;
+    OpenResult opened = SynthBackend(config).open(0);
+    ASSERT_EQ(opened.code, kMidiOk) << midiErrorText(opened.code);
+    MidiOutput& synth = *opened.output;
+    HearingNotes hearing;
+    synth.setHearingHook(hearing.hook());
+    synth.sendShort(packShortMessage(0xC0, 10));
+    // A song that plays on throughout: a note every fifth of a second.
+    std::jthread song([&synth](const std::stop_token& stop) {
+        while (!stop.stop_requested()) {
+            synth.sendShort(packShortMessage(0x90, 72, 110));
+            std::this_thread::sleep_for(200ms);
+            synth.sendShort(packShortMessage(0x80, 72, 0));
+        }
+    });
+    ASSERT_GT(server.loudestOfASecond(), 300) << "the synth was not heard before the restart";
+
+    ASSERT_TRUE(server.stop());
+    ASSERT_TRUE(hearing.waitFor(1, 20s)) << "the synth did not notice that its server had gone";
+    ASSERT_TRUE(server.start());
+    // Back within ten seconds of the server, without anyone opening the output again.
+    ASSERT_TRUE(hearing.waitFor(2, 10s)) << "the synth did not find the server again";
+    EXPECT_EQ(hearing.codes(), (std::vector<int>{kMidiNoAudioOutput, kMidiOk}));
+    EXPECT_GT(server.loudestOfASecond(), 300) << "the synth is not heard after the restart";
+    song.request_stop();
+    song.join();
+    opened.output.reset();
+    EXPECT_EQ(hearing.codes().size(), 2u);
 }
 
 }  // namespace

@@ -132,6 +132,37 @@ TEST_F(FateFixture, APaperStripShowsItsLinesMovedHolesAndWhatWasLeftOutBeforeIt)
     EXPECT_DOUBLE_EQ(byOwnKey(layout, 60).lane, layout.lanePosition(60));
 }
 
+TEST_F(FateFixture, APaperStripShowsFoldedWhatItsOwnFittingFoldedAndNothingElse) {
+    // The arranged notes as the strip takes them, the one the arrangement folded among them.
+    std::vector<StripNote> notes;
+    std::vector<std::int32_t> serials;
+    bool arrangementFolded = false;
+    for (const FatedNote& n : report.notes) {
+        if (isDropped(n.fate))
+            continue;
+        arrangementFolded = arrangementFolded || n.fate == NoteFate::Folded;
+        StripNote s;
+        s.tick = n.tick;
+        s.key = n.key;
+        s.listIndex = static_cast<int>(notes.size());
+        notes.push_back(s);
+        serials.push_back(n.serial);
+    }
+    ASSERT_TRUE(arrangementFolded);
+    for (const char* name : {"15", "20", "33"}) {
+        SCOPED_TRACE(name);
+        const auto& mechanisms = builtInMechanisms();
+        const Mechanism& box = *std::find_if(mechanisms.begin(), mechanisms.end(),
+                                             [&](const Mechanism& m) { return m.name == name; });
+        const StripFit fit = fitStrip(notes, box, 480, {0, 10.0});
+        const auto folded = std::count_if(fit.notes.begin(), fit.notes.end(), [](const auto& f) {
+            return f.status == NoteStatus::Folded;
+        });
+        const StripViewLayout layout = paperStripLayout(fit, serials, report);
+        EXPECT_EQ(layout.countByFate()[static_cast<std::size_t>(ShownFate::Folded)], folded);
+    }
+}
+
 TEST(Fates, ANoteDroppedAsADoubledKeyAndAgainByThinningIsReportedOnce) {
     // Base 100 of the melody, an accompaniment doubling it and four more: the doubled key goes
     // first, and thinning the chord of six meets it again.
