@@ -84,7 +84,7 @@ void BM_PinTheLargeSong(benchmark::State& state) {
     options.lowLimit = "0";
     options.highLimit = "127";
     qz::arrange(song, owner.list(), options);
-    const std::vector<qz::TuneNote> notes = qz::tuneNotesOf(song, owner.list(), roles);
+    const std::vector<qz::StripNote> notes = qz::stripNotesOf(owner.list(), roles);
     const qz::Comb comb = largeDrum(static_cast<double>(state.range(0)));
 
     auto& heap = qz::bench::allocations();

@@ -112,7 +112,7 @@ void printWarnings(const CylinderFit& fit) {
     }
     std::int64_t melodyBusy = 0;
     for (const PinNote& n : fit.notes)
-        melodyBusy += n.status == PinStatus::TooClose && n.note.role == TuneRole::Melody ? 1 : 0;
+        melodyBusy += n.status == PinStatus::TooClose && n.note.role == NoteRole::Melody ? 1 : 0;
     if (melodyBusy > 0) {
         std::cerr << "warning " << melodyBusy << " melody notes come within "
                   << number(fit.comb.recover)

@@ -18,7 +18,7 @@ std::string cylinderCsv(const CylinderFit& fit) {
     for (const PinNote& n : fit.notes) {
         const int length = std::snprintf(row, sizeof row, "%.3f,%d,%d,%s,%d,%s,%d\n", n.angle,
                                          n.tooth, n.key, pinStatusName(n.status), n.note.key,
-                                         tuneRoleName(n.note.role), n.note.tick);
+                                         roleName(n.note.role), n.note.tick);
         csv.append(row, static_cast<std::size_t>(std::clamp(length, 0, int{sizeof row} - 1)));
     }
     return csv;
@@ -42,8 +42,8 @@ ByteSink cylinderMidi(const Cylinder& cylinder) {
             continue;
         for (auto& e : channelSetup(channel, role, cylinder.boxSize)) track.add(e.release());
     }
-    const std::vector<TuneNote> sounding = cylinderSoundingNotes(fit);
-    for (const TuneNote& n : sounding) {
+    const std::vector<StripNote> sounding = cylinderSoundingNotes(fit);
+    for (const StripNote& n : sounding) {
         auto* note = new NoteOnEvent(n.tick, n.channel);
         note->key = n.key;
         note->velocity = n.velocity;

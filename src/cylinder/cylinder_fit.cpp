@@ -137,8 +137,8 @@ class PinPlacer {
 };
 
 /// Melody, then bass, then other; each in time order, then by key, then as listed.
-void sortForPlacing(std::vector<TuneNote>& notes) {
-    std::sort(notes.begin(), notes.end(), [](const TuneNote& a, const TuneNote& b) {
+void sortForPlacing(std::vector<StripNote>& notes) {
+    std::sort(notes.begin(), notes.end(), [](const StripNote& a, const StripNote& b) {
         if (a.role != b.role)
             return a.role < b.role;
         if (a.tick != b.tick)
@@ -151,16 +151,16 @@ void sortForPlacing(std::vector<TuneNote>& notes) {
 
 /// A tooth struck again stops sounding: a note ends, at the latest, where the next note of its key
 /// and channel begins, and where the turn ends. The notes are in time order.
-void endAtTheNextStrike(std::vector<TuneNote>& notes, std::int64_t turnEnd) {
+void endAtTheNextStrike(std::vector<StripNote>& notes, std::int64_t turnEnd) {
     std::array<std::size_t, 16 * 128> last;
     last.fill(notes.size());
     for (std::size_t i = 0; i < notes.size(); ++i) {
-        TuneNote& n = notes[i];
+        StripNote& n = notes[i];
         n.duration =
             static_cast<std::int32_t>(std::clamp<std::int64_t>(turnEnd - n.tick, 0, n.duration));
         const std::size_t slot = std::size_t{n.channel} * 128 + n.key;
         if (last[slot] < notes.size()) {
-            TuneNote& before = notes[last[slot]];
+            StripNote& before = notes[last[slot]];
             const std::int64_t room = std::int64_t{n.tick} - before.tick;
             if (before.duration > room)
                 before.duration = static_cast<std::int32_t>(room);
@@ -194,7 +194,7 @@ PinCounts CylinderFit::counts() const {
     c.notes = static_cast<std::int64_t>(notes.size());
     for (const PinNote& n : notes) {
         ++c.byStatus[static_cast<std::size_t>(n.status)];
-        if (n.note.role == TuneRole::Melody) {
+        if (n.note.role == NoteRole::Melody) {
             ++c.melodyNotes;
             c.melodyPinned += isPin(n.status) ? 1 : 0;
         }
@@ -236,7 +236,7 @@ Comb withTurn(const Comb& comb, double turn) {
     return c;
 }
 
-CylinderFit fitCylinder(std::vector<TuneNote> notes, const Comb& comb, int division,
+CylinderFit fitCylinder(std::vector<StripNote> notes, const Comb& comb, int division,
                         std::int32_t baseTempo, const CylinderOptions& options) {
     if (options.transpose && std::abs(*options.transpose) > kLargestCylinderTransposition)
         throw StripError("The transposition must lie between -36 and 36 semitones.");
@@ -260,7 +260,7 @@ CylinderFit fitCylinder(std::vector<TuneNote> notes, const Comb& comb, int divis
     const double secondsPerTick = std::max<std::int32_t>(baseTempo, 0) / 1e6 / division;
     PinPlacer placer(fit.comb, fit.transpose);
     fit.notes.reserve(notes.size());
-    for (const TuneNote& note : notes) {
+    for (const StripNote& note : notes) {
         PinNote n{note};
         n.seconds = static_cast<double>(std::int64_t{note.tick} - fit.firstTick) * secondsPerTick;
         n.angle = fit.comb.degreesIn(n.seconds);
@@ -274,28 +274,25 @@ Cylinder makeCylinder(midiSong& song, midiTrack& playList, const SongRoles& role
                       const ArrangementOptions& options, const Comb& comb,
                       const CylinderOptions& cylinder) {
     checkCanPin(song);
-    ArrangementOptions wholeKeyboard = options;
-    wholeKeyboard.lowLimit = std::to_string(0);
-    wholeKeyboard.highLimit = std::to_string(127);
     playList.releaseOwnedEvents();
-    arrange(song, playList, wholeKeyboard);
+    arrange(song, playList, stripArrangement(options));
     const std::int32_t tempo = baseTempo(song, roles);
     return Cylinder{
-        fitCylinder(tuneNotesOf(song, playList, roles), comb, song.division, tempo, cylinder),
+        fitCylinder(stripNotesOf(playList, roles), comb, song.division, tempo, cylinder),
         song.title(), roles.channelRoles, options.size};
 }
 
-std::vector<TuneNote> cylinderSoundingNotes(const CylinderFit& fit) {
-    std::vector<TuneNote> sounding;
+std::vector<StripNote> cylinderSoundingNotes(const CylinderFit& fit) {
+    std::vector<StripNote> sounding;
     for (const PinNote& n : fit.notes) {
         if (!isPin(n.status))
             continue;
-        TuneNote s = n.note;
+        StripNote s = n.note;
         s.key = static_cast<std::uint8_t>(std::clamp(n.key + fit.comb.sounds, 0, 127));
         sounding.push_back(s);
     }
     std::stable_sort(sounding.begin(), sounding.end(),
-                     [](const TuneNote& a, const TuneNote& b) { return a.tick < b.tick; });
+                     [](const StripNote& a, const StripNote& b) { return a.tick < b.tick; });
     endAtTheNextStrike(sounding, fit.turnEndTick());
     return sounding;
 }
@@ -305,7 +302,7 @@ std::optional<CylinderFit> replaceWithCylinderNotes(midiSong& song, midiTrack& p
                                                     const ArrangementOptions& options,
                                                     const CylinderBox& box) {
     std::optional<CylinderFit> fit;
-    std::vector<TuneNote> sounding;
+    std::vector<StripNote> sounding;
     try {
         fit = makeCylinder(song, playList, roles, options, box.comb, box.fit).fit;
         sounding = cylinderSoundingNotes(*fit);
@@ -313,7 +310,7 @@ std::optional<CylinderFit> replaceWithCylinderNotes(midiSong& song, midiTrack& p
         // Nothing can be pinned, so there is nothing to hear.
     }
     playList.releaseOwnedEvents();
-    for (const TuneNote& n : sounding) {
+    for (const StripNote& n : sounding) {
         auto note = std::make_unique<NoteOnEvent>(n.tick, n.channel);
         note->key = n.key;
         note->velocity = n.velocity;

@@ -8,7 +8,7 @@
 // end never strikes a tooth that its start is about to strike. A comb with two teeth of one note
 // gives each pin to the tooth that has rested longest. Every note keeps its fate:
 //
-//   CylinderFit fit = fitCylinder(tuneNotesOf(song, playList, roles), comb, division, tempo, {});
+//   CylinderFit fit = fitCylinder(stripNotesOf(playList, roles), comb, division, tempo, {});
 //   for (const PinNote& n : fit.notes) ...        // every note, in placing order
 //
 // Plain computation on the caller's thread; errors raise `StripError`.
@@ -22,7 +22,7 @@
 #include "arrange/arrangement_options.h"
 #include "arrange/track_roles.h"
 #include "cylinder/comb.h"
-#include "cylinder/tune_notes.h"
+#include "strip/comb_keys.h"
 #include "song/song.h"
 
 namespace qz {
@@ -44,7 +44,7 @@ inline bool isPin(PinStatus status) {
 
 /// A note and what became of it.
 struct PinNote {
-    TuneNote note;
+    StripNote note;
     /// The comb key it took; for a dropped note the key it would have taken (its transposed key
     /// when off the comb).
     std::int16_t key = 0;
@@ -106,7 +106,7 @@ Comb withTurn(const Comb& comb, double turn);
 
 /// Fits the notes to the comb. `division` above 0; `baseTempo` in microseconds per beat. Time
 /// and memory linear in the notes, but for sorting.
-CylinderFit fitCylinder(std::vector<TuneNote> notes, const Comb& comb, int division,
+CylinderFit fitCylinder(std::vector<StripNote> notes, const Comb& comb, int division,
                         std::int32_t baseTempo, const CylinderOptions& options = {});
 
 /// A song's cylinder with what its MIDI file tells besides the pins.
@@ -126,7 +126,7 @@ Cylinder makeCylinder(midiSong& song, midiTrack& playList, const SongRoles& role
 /// The notes one turn of the drum plays: every pin at its tick, its channel and velocity, at its
 /// comb key plus `sounds`, in time order; a note lasts as in the play list but no longer than
 /// until its key sounds again on its channel, nor past the turn's end.
-std::vector<TuneNote> cylinderSoundingNotes(const CylinderFit& fit);
+std::vector<StripNote> cylinderSoundingNotes(const CylinderFit& fit);
 
 /// A comb chosen to play on: the song as its drum holds it.
 struct CylinderBox {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "arrange/arrangement.h"
+#include "strip/comb_keys.h"
 
 namespace qz {
 
@@ -31,13 +32,7 @@ struct CombByPitchClass {
     /// The comb key of k's pitch class nearest to k, the higher on a tie; none when the comb has
     /// no key of that class.
     std::optional<int> nearest(int k) const {
-        const std::vector<int>& keys = classes[static_cast<std::size_t>(pitchClassOf(k))];
-        std::optional<int> best;
-        for (const int c : keys) {
-            if (!best || std::abs(c - k) <= std::abs(*best - k))
-                best = c;  // ascending, so an equal distance later is the higher key
-        }
-        return best;
+        return foldOntoComb(k, classes[static_cast<std::size_t>(pitchClassOf(k))]);
     }
 
     /// The other comb keys of k's pitch class than `taken`, nearest to k first, the higher of
@@ -268,7 +263,9 @@ bool trackHasRole(const midiTrack& playList, std::int32_t index, TrackRole role)
            roleOf(*song->track(index)) == role;
 }
 
-/// Marks the top line as melody: at each tick, the notes of the highest key off the drum channel.
+
+}  // namespace
+
 void markTopLine(std::vector<StripNote>& notes) {
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < notes.size(); ++i) {
@@ -289,8 +286,6 @@ void markTopLine(std::vector<StripNote>& notes) {
         from = to;
     }
 }
-
-}  // namespace
 
 std::vector<StripNote> stripNotesOf(const midiTrack& playList, const SongRoles& roles) {
     const bool melodyTrack = trackHasRole(playList, roles.melodyTrack, TrackRole::Melody);
@@ -376,35 +371,7 @@ void checkCanLayOut(const midiSong& song) {
 }
 
 int automaticTransposition(std::span<const StripNote> notes, const Mechanism& mechanism) {
-    // Weights per key first, so that trying 73 transpositions costs 73 x 128 steps whatever the
-    // song's length.
-    std::array<std::int64_t, 128> weight{};
-    for (const StripNote& n : notes) weight[n.key] += n.role == NoteRole::Melody ? 2 : 1;
-    std::array<bool, 128> onComb{};
-    for (const int key : mechanism.keys) onComb[static_cast<std::size_t>(key)] = true;
-
-    const auto score = [&](int t) {
-        std::int64_t s = 0;
-        for (int key = 0; key < 128; ++key) {
-            const int k = key + t;
-            if (k >= 0 && k < 128 && onComb[static_cast<std::size_t>(k)])
-                s += weight[static_cast<std::size_t>(key)];
-        }
-        return s;
-    };
-    // Tried from the smallest |t| up, the rising one first: only a higher score displaces the
-    // one found, so a tie keeps the earlier.
-    int best = 0;
-    std::int64_t bestScore = score(0);
-    for (int size = 1; size <= kLargestTransposition; ++size) {
-        for (const int t : {size, -size}) {
-            if (const std::int64_t s = score(t); s > bestScore) {
-                best = t;
-                bestScore = s;
-            }
-        }
-    }
-    return best;
+    return bestTransposition(notes, combKeySet(mechanism.keys), kLargestTransposition);
 }
 
 StripFit fitStrip(std::vector<StripNote> notes, const Mechanism& mechanism, int division,

@@ -73,6 +73,11 @@ struct StripNote {
 /// track's role is `Bass`, is bass; anything else is other.
 std::vector<StripNote> stripNotesOf(const midiTrack& playList, const SongRoles& roles);
 
+/// Makes the top line melody: every note off the drum channel that no other such note starting
+/// at its tick lies above (several notes of that top key are all melody). Drum notes are never
+/// melody and do not count.
+void markTopLine(std::vector<StripNote>& notes);
+
 /// The arrangement a strip is made from: `options` with the folding limits 0 and 127, so that
 /// every note keeps the song's own key (the cylinder's folding into its narrow range would drop
 /// a tune's high point an octave before the comb's own folding saw it).

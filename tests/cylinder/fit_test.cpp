@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cylinder/cylinder_fit.h"
-#include "cylinder/tune_notes.h"
+#include "strip/comb_keys.h"
 
 namespace qz {
 namespace {
@@ -25,8 +25,8 @@ Comb smallComb() {
     return c;
 }
 
-TuneNote note(double seconds, int key, TuneRole role = TuneRole::Melody, int listIndex = 0) {
-    TuneNote n;
+StripNote note(double seconds, int key, NoteRole role = NoteRole::Melody, int listIndex = 0) {
+    StripNote n;
     n.tick = static_cast<std::int32_t>(seconds * 960 + 0.5);
     n.duration = 240;
     n.key = static_cast<std::uint8_t>(key);
@@ -60,9 +60,9 @@ TEST(CylinderFit, ADuplicateToothTakesThePinWhenItHasRestedLongest) {
     // In time order: both rested (the lower takes it), the first still ringing, the first rested
     // exactly `recover`, both busy, the same time as a pin (another part's note), and the second
     // tooth rested longer than the first.
-    const std::vector<TuneNote> notes{note(0, 72),   note(0.25, 72),
+    const std::vector<StripNote> notes{note(0, 72),   note(0.25, 72),
                                       note(0.5, 72), note(0.6, 72),
-                                      note(2.0, 72), note(0.5, 72, TuneRole::Other)};
+                                      note(2.0, 72), note(0.5, 72, NoteRole::Other)};
     const CylinderFit fit = fitCylinder(notes, smallComb(), kDivision, kTempo, {0, {}});
     expectFates(fit, {{"on-comb", 0},
                       {"on-comb", 1},
@@ -80,8 +80,8 @@ TEST(CylinderFit, TheSeamStaysClearAndRestCountsRoundTheDrum) {
     // The turn less the seam ends at 3.5 s: a pin there is `recover` before the first one; one
     // later is beyond. The melody's last pins struck the teeth a turn before the bass's first
     // note: tooth 0 (its pin at 3.0 s) has rested 1 s by then, tooth 1 (at 3.5 s) only 0.5 s.
-    const std::vector<TuneNote> notes{
-        note(0.2, 74), note(3.0, 72), note(3.5, 72), note(3.6, 74), note(0, 72, TuneRole::Bass),
+    const std::vector<StripNote> notes{
+        note(0.2, 74), note(3.0, 72), note(3.5, 72), note(3.6, 74), note(0, 72, NoteRole::Bass),
     };
     const CylinderFit fit = fitCylinder(notes, smallComb(), kDivision, kTempo, {0, {}});
     expectFates(fit,
@@ -98,7 +98,7 @@ TEST(CylinderFit, TheSeamStaysClearAndRestCountsRoundTheDrum) {
 TEST(CylinderFit, TranspositionAndFoldingOverTheDistinctKeys) {
     // C major scale a tone too low for a C comb: +2 lands all of it; a key with no pitch class
     // on the comb is off it, one an octave below the comb is folded up.
-    std::vector<TuneNote> notes;
+    std::vector<StripNote> notes;
     for (const int k : {70, 72, 74, 75, 77, 79, 81, 82}) notes.push_back(note(notes.size(), k));
     const CylinderFit fit = fitCylinder(notes, builtInCombs().front(), kDivision, kTempo, {});
     EXPECT_EQ(fit.transpose, 2);
@@ -113,7 +113,7 @@ TEST(CylinderFit, TranspositionAndFoldingOverTheDistinctKeys) {
     EXPECT_EQ(fixed.notes[2].key, 86);
 }
 
-TEST(TuneNotes, SharedRules) {
+TEST(StripNotes, SharedRules) {
     const std::vector<int> comb{60, 67, 72, 84};
     EXPECT_EQ(foldOntoComb(66, comb), std::nullopt);
     EXPECT_EQ(foldOntoComb(48, comb), 60);
@@ -122,18 +122,18 @@ TEST(TuneNotes, SharedRules) {
     EXPECT_EQ(foldOntoComb(78, std::vector<int>{66, 90}), 90);  // as near: the higher
 
     // One melody note (weight 2) on the comb at t = -1 or t = +1 only: the tie goes up.
-    const std::vector<TuneNote> notes{note(0, 61)};
+    const std::vector<StripNote> notes{note(0, 61)};
     EXPECT_EQ(bestTransposition(notes, combKeySet(std::vector<int>{60, 62}), 36), 1);
     EXPECT_EQ(bestTransposition(notes, combKeySet(std::vector<int>{58, 60}), 36), -1);
 
     // The top line: the highest note at each tick, drums set aside, ties all melody.
-    std::vector<TuneNote> chord{note(0, 60, TuneRole::Other), note(0, 64, TuneRole::Other),
-                                note(0, 64, TuneRole::Other), note(0, 90, TuneRole::Other),
-                                note(1, 50, TuneRole::Bass)};
+    std::vector<StripNote> chord{note(0, 60, NoteRole::Other), note(0, 64, NoteRole::Other),
+                                note(0, 64, NoteRole::Other), note(0, 90, NoteRole::Other),
+                                note(1, 50, NoteRole::Bass)};
     chord[3].channel = 9;
     markTopLine(chord);
     std::vector<std::string> roles;
-    for (const TuneNote& n : chord) roles.push_back(tuneRoleName(n.role));
+    for (const StripNote& n : chord) roles.push_back(roleName(n.role));
     EXPECT_EQ(roles, (std::vector<std::string>{"other", "melody", "melody", "other", "melody"}));
 }
 

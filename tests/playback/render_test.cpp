@@ -66,7 +66,7 @@ double loudness(const test::WavData& wav, double fromSeconds, double seconds) {
     const auto count = static_cast<std::size_t>(seconds * wav.sampleRate) * 2;
     double sum = 0;
     for (std::size_t i = first; i < first + count && i < wav.samples.size(); ++i)
-        sum += double{wav.samples[i]} * wav.samples[i];
+        sum += static_cast<double>(wav.samples[i]) * wav.samples[i];
     return std::sqrt(sum / static_cast<double>(count));
 }
 
