@@ -157,8 +157,10 @@ TEST_F(CylinderTools, EveryPinStandsWhereTheListingSaysClearOfTheSeamAndItsTooth
         double x = 0, y = 0, zs = 0;
         int found = 0;
         for (const Vertex& v : tops) {
+            // Within half a tooth's pitch along the axis: a pin of the next tooth may stand at
+            // nearly the same angle.
             if (std::hypot(v[0] - top * std::cos(a), v[1] - top * std::sin(a)) < comb.pin &&
-                std::abs(v[2] - z) < comb.pin) {
+                std::abs(v[2] - z) < comb.pitch / 2) {
                 x += v[0];
                 y += v[1];
                 zs += v[2];
