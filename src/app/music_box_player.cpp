@@ -85,7 +85,12 @@ void MusicBoxPlayer::LoadByName(const std::string& path) {
     ++arrangementNumber_;
     load(*song_, path);
     songLoaded_ = true;
-    roles_ = classifyTracks(*song_);
+    classifiedRoles_ = classifyTracks(*song_);
+    roles_ = classifiedRoles_;
+}
+
+void MusicBoxPlayer::chooseRoles(const RoleChoices& choices) {
+    roles_ = applyRoleChoices(*song_, classifiedRoles_, choices);
 }
 
 void MusicBoxPlayer::arrangeAside(const PlayOptions& options) {
@@ -157,13 +162,16 @@ void MusicBoxPlayer::arranged(const std::shared_ptr<ArrangementJob>& job) {
 void MusicBoxPlayer::arrangeForView(const PlayOptions& options) {
     if (!songLoaded_ || isPlaying() || job_)
         return;
-    if (arrangedSinceLoad_ && options.arrangement == arrangedWith_ &&
-        options.paperStrip == arrangedStrip_)
+    // The speed changes how the arrangement plays, not what it holds.
+    ArrangementOptions arrangement = options.arrangement;
+    arrangement.speedPercent = arrangedWith_.speedPercent;
+    if (arrangedSinceLoad_ && arrangement == arrangedWith_ && options.paperStrip == arrangedStrip_)
         return;
     // Arranging rolls the song's tracks back, which the notes of a stopped play list refer to:
     // the list is emptied, and a Wind after this has nothing to resume.
     sequencer_.setOnSongEnd(nullptr);
     PlayList().releaseOwnedEvents();
+    chooseRoles(options.arrangement.roleChoices);
     arrangeAside(options);
 }
 
@@ -176,6 +184,7 @@ ByteSink MusicBoxPlayer::exportMusicBox(const ArrangementOptions& options, bool 
             "The music box is still arranging the song. Try again in a moment.");
     sequencer_.setOnSongEnd(nullptr);
     PlayList().releaseOwnedEvents();
+    chooseRoles(options.roleChoices);
     return exportArrangement(*song_, PlayList(), roles_, options,
                              withTempo ? ExportTempo::BaseTempo : ExportTempo::None);
 }
@@ -191,6 +200,7 @@ PaperStrip MusicBoxPlayer::makePaperStrip(const ArrangementOptions& options,
             "The music box is still arranging the song. Try again in a moment.");
     sequencer_.setOnSongEnd(nullptr);
     PlayList().releaseOwnedEvents();
+    chooseRoles(options.roleChoices);
     return qz::makePaperStrip(*song_, PlayList(), roles_, options, box);
 }
 
@@ -254,6 +264,7 @@ void MusicBoxPlayer::goOnWithWaitingPlay() {
 void MusicBoxPlayer::startSetupPass() {
     midiTrack& list = PlayList();
     list.releaseOwnedEvents();
+    chooseRoles(flowOptions_.arrangement.roleChoices);
     buildSetup(list, roles_.channelRoles, flowOptions_.arrangement.size);
     stage_ = Stage::SettingUp;
     // Every set-up pass goes out at once, as the first one after start-up does, whatever tempo
@@ -279,7 +290,7 @@ void MusicBoxPlayer::startArrangedSong() {
     stage_ = Stage::Idle;
     midiTrack& list = PlayList();
     timer_.setInterval(springInterval(flowOptions_.springPosition));
-    sequencer_.SetTempo(baseTempo_);
+    sequencer_.SetTempo(tempoAtSpeed(baseTempo_, flowOptions_.arrangement.speedPercent));
     const bool once = flowFromJukebox_;
     // The hook goes in before the start, so that even a pass that ends at once is heard of.
     if (once)
@@ -331,8 +342,10 @@ void MusicBoxPlayer::StopClick() {
     changed();
 }
 
-bool MusicBoxPlayer::setTempoFromStrength(std::int32_t strength) {
-    return sequencer_.SetTempo(tempoForStrength(baseTempo_, strength)) == 0;
+bool MusicBoxPlayer::setTempoFromStrength(std::int32_t strength, int speedPercent) {
+    // The spring slows whatever speed the listener chose.
+    return sequencer_.SetTempo(tempoForStrength(tempoAtSpeed(baseTempo_, speedPercent),
+                                                strength)) == 0;
 }
 
 void MusicBoxPlayer::Timer1Timer(const PlayOptions& options) {
@@ -351,7 +364,7 @@ void MusicBoxPlayer::Timer1Timer(const PlayOptions& options) {
     } else {
         strength = spring_.StepSpring();
     }
-    if (strength == 0 || !setTempoFromStrength(strength))
+    if (strength == 0 || !setTempoFromStrength(strength, options.arrangement.speedPercent))
         StopClick();
 }
 
@@ -361,7 +374,7 @@ void MusicBoxPlayer::WindClick() {
     if (!canPlayOn())
         return;
     midiTrack& list = PlayList();
-    setTempoFromStrength(spring_.StepSpring());
+    setTempoFromStrength(spring_.StepSpring(), flowOptions_.arrangement.speedPercent);
     // A single pass that ended by itself has nothing left to resume; the box then plays the song
     // again from its start.
     const bool resume = sequencer_.PlayPosition() < list.count();

@@ -140,7 +140,11 @@ class MusicBoxPlayer {
     void arrangeForView(const PlayOptions& options);
 
     midiSong& Song() { return *song_; }
+    /// The roles the last Play, view, export or strip was made with: classification's with the
+    /// listener's choices on top.
     const SongRoles& roles() const { return roles_; }
+    /// The roles classification gave the loaded song.
+    const SongRoles& classifiedRoles() const { return classifiedRoles_; }
     bool SongLoaded() const { return songLoaded_; }
     /// The play list; empty until the first Play. While `isArranging` it belongs to the
     /// arrangement.
@@ -176,7 +180,10 @@ class MusicBoxPlayer {
     std::function<void()> songEndNotice(void (MusicBoxPlayer::*step)());
     void passEnded();
     void changed();
-    bool setTempoFromStrength(std::int32_t strength);
+    bool setTempoFromStrength(std::int32_t strength, int speedPercent);
+    /// Gives the song's tracks the listener's roles on top of classification's. Only while no
+    /// arrangement works on the song.
+    void chooseRoles(const RoleChoices& choices);
 
     Sequencer& sequencer_;
     EventLoop& loop_;
@@ -193,6 +200,7 @@ class MusicBoxPlayer {
     // the play list.
     std::shared_ptr<ArrangementJob> job_;
     SongRoles roles_;
+    SongRoles classifiedRoles_;
     bool songLoaded_ = false;
     std::int32_t baseTempo_ = 500000;
     bool woundWhileStopped_ = false;

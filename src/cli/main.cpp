@@ -28,26 +28,31 @@ const std::vector<Command>& commands() {
         {"describe", "FILE", {}, {}, describeCommand},
         {"write", "FILE -o OUT", {}, {"-o"}, writeCommand},
         {"arrange",
-         "FILE [--size S[,S...]] [--reduce] [--low L] [--high H]",
+         "FILE [--size S[,S...]] [--reduce] [--low L] [--high H] [--roles T=ROLE[,T=ROLE...]]",
          {"--reduce"},
-         {"--size", "--low", "--high"},
+         {"--size", "--low", "--high", "--roles"},
          arrangeCommand},
         {"export",
-         "FILE -o OUT [--size S] [--reduce] [--tempo]",
+         "FILE -o OUT [--size S] [--reduce] [--tempo] [--roles T=ROLE[,...]] [--transpose N]\n"
+         "       [--speed PERCENT]",
          {"--reduce", "--tempo"},
-         {"-o", "--size"},
+         {"-o", "--size", "--roles", "--transpose", "--speed"},
          exportCommand},
         {"play",
          "FILE [--size S] [--reduce] [--device ID] [--once] [--spring P | --battery] [--vigor]\n"
+         "       [--roles T=ROLE[,...]] [--transpose N] [--speed PERCENT]\n"
          "       [--box NAME [--transpose auto|N] [--mm-per-beat auto|X]]",
          {"--reduce", "--once", "--battery", "--vigor"},
-         {"--size", "--device", "--spring", "--box", "--transpose", "--mm-per-beat"},
+         {"--size", "--device", "--spring", "--box", "--transpose", "--mm-per-beat", "--roles",
+          "--speed"},
          playCommand},
         {"render",
          "FILE -o OUT.wav [--size S] [--reduce] [--soundfont PATH] [--rate HZ]\n"
+         "       [--roles T=ROLE[,...]] [--transpose N] [--speed PERCENT]\n"
          "       [--box NAME [--transpose auto|N] [--mm-per-beat auto|X]]",
          {"--reduce"},
-         {"-o", "--size", "--soundfont", "--rate", "--box", "--transpose", "--mm-per-beat"},
+         {"-o", "--size", "--soundfont", "--rate", "--box", "--transpose", "--mm-per-beat",
+          "--roles", "--speed"},
          renderCommand},
         {"devices", "", {}, {}, devicesCommand},
         {"list", "FILE", {}, {}, listCommand},
@@ -60,9 +65,11 @@ const std::vector<Command>& commands() {
         {"boxes", "", {}, {}, boxesCommand},
         {"strip",
          "FILE --box NAME [-o OUT] [--size S] [--reduce] [--transpose auto|N]\n"
-         "       [--mm-per-beat auto|X] [--paper A4|A3|Letter]",
+         "       [--mm-per-beat auto|X] [--paper A4|A3|Letter] [--roles T=ROLE[,...]]\n"
+         "       [--speed PERCENT]",
          {"--reduce"},
-         {"-o", "--box", "--size", "--transpose", "--mm-per-beat", "--paper"},
+         {"-o", "--box", "--size", "--transpose", "--mm-per-beat", "--paper", "--roles",
+          "--speed"},
          stripCommand},
     };
     return all;
@@ -85,7 +92,9 @@ std::string usage() {
         "Sizes S: 0 Micro, 1 Tiny, 2 Little (default), 3 Not Little, 4 Large, 5 Monster. Spring\n"
         "positions P: 0 (runs down in 64 s) to 4 (640 s), 2 by default. OUT \"-\" is standard\n"
         "output. NAME: a paper-strip box that qazmir-cli boxes lists, or a profile's path. OUT of\n"
-        "strip: .csv, .svg, .pdf or .mid picks what is written. -- ends the options; --name=value\n"
+        "strip: .csv, .svg, .pdf or .mid picks what is written. ROLE: melody, bass, busiest,\n"
+        "other or off (T counts the tracks from 0). --transpose N: -12 to 12 semitones;\n"
+        "--speed: 25 to 200 per cent of the song's tempo. -- ends the options; --name=value\n"
         "is --name value. The manual page qazmir-cli(1) explains every command and option.\n";
     return text;
 }

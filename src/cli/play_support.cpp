@@ -24,6 +24,7 @@ PlayOptions playOptions(const Args& args) {
         throw UsageError{"--spring and --battery exclude each other"};
     PlayOptions options;
     options.arrangement = arrangementOptions(sizeOption(args), args);
+    addPerformanceOptions(options.arrangement, args);
     options.springPosition = args.integer("--spring", 2, 0, 4);
     options.plutoniumBattery = args.flag("--battery");
     options.vigor = args.flag("--vigor");
