@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -124,6 +125,7 @@ void TOption::createControls() {
     MidiErrorSound = new QCheckBox(QStringLiteral("MIDI Error Sound"), this);
     MidiErrorSound->setChecked(true);
     MidiErrorSound->hide();
+    createPerformanceControls();
     arrangeControls();
 }
 
@@ -162,6 +164,7 @@ void TOption::arrangeControls() {
     all->setContentsMargins(8, 8, 8, 4);
     all->setSpacing(4);
     all->addLayout(top, 1);
+    all->addLayout(performanceRow());
     all->addLayout(bottom);
 }
 
@@ -254,7 +257,48 @@ PlayOptions TOption::playOptions() const {
     options.vigor = Activewhilefirstchorus->isChecked();
     options.plutoniumBattery = PlutoniumBattery->isChecked();
     options.paperStrip = paperStripBox();
+    options.arrangement.transpose = Transpose->value();
+    options.arrangement.speedPercent = Speed->value();
     return options;
+}
+
+void TOption::createPerformanceControls() {
+    TransposeLabel = new QLabel(QStringLiteral("&Transpose"), this);
+    Transpose = new QSpinBox(this);
+    Transpose->setRange(-kLargestBoxTranspose, kLargestBoxTranspose);
+    Transpose->setSuffix(QStringLiteral(" semitones"));
+    Transpose->setValue(0);
+    TransposeLabel->setBuddy(Transpose);
+    SpeedLabel = new QLabel(QStringLiteral("S&peed"), this);
+    Speed = new QSpinBox(this);
+    Speed->setRange(kSlowestSpeed, kFastestSpeed);
+    Speed->setSingleStep(5);
+    Speed->setSuffix(QStringLiteral(" %"));
+    Speed->setValue(kNormalSpeed);
+    SpeedLabel->setBuddy(Speed);
+    connect(Transpose, &QSpinBox::valueChanged, this, [this] {
+        emit arrangementOptionsChanged();
+        emit performanceChanged();
+    });
+    connect(Speed, &QSpinBox::valueChanged, this, &TOption::performanceChanged);
+}
+
+QLayout* TOption::performanceRow() {
+    auto* row = new QHBoxLayout;
+    row->addWidget(TransposeLabel);
+    row->addWidget(Transpose);
+    row->addSpacing(12);
+    row->addWidget(SpeedLabel);
+    row->addWidget(Speed);
+    row->addStretch(1);
+    return row;
+}
+
+void TOption::setTransposeAndSpeed(int transpose, int speedPercent) {
+    const QSignalBlocker quietTranspose(Transpose);
+    const QSignalBlocker quietSpeed(Speed);
+    Transpose->setValue(transpose);
+    Speed->setValue(speedPercent);
 }
 
 std::vector<std::string> TOption::settingsValues() const {

@@ -19,6 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSlider;
+class QSpinBox;
 
 namespace qz {
 class SettingsPlace;
@@ -70,6 +71,13 @@ class TOption final : public QDialog {
     QLabel* Label3 = nullptr;
     QLabel* MechanismLabel = nullptr;
     QComboBox* MechanismChoice = nullptr;
+    QLabel* TransposeLabel = nullptr;
+    QSpinBox* Transpose = nullptr;  // semitones, -12 to 12
+    QLabel* SpeedLabel = nullptr;
+    QSpinBox* Speed = nullptr;  // per cent of the song's tempo, 25 to 200
+
+    /// The song's transposition and speed, as the song just loaded brings them.
+    void setTransposeAndSpeed(int transpose, int speedPercent);
 
     /// Writes "qzopt.prf" whenever the dialog closes, by "Ok" or by its close box.
     void done(int result) override;
@@ -77,9 +85,11 @@ class TOption final : public QDialog {
   signals:
     /// The user chose another mechanism: "Cylinder" or its name.
     void mechanismChosen(const QString& name);
-    /// The user changed what the next Play arranges with: the size, Reduce Track or the
-    /// mechanism.
+    /// The user changed what the next Play arranges with: the size, Reduce Track, the
+    /// mechanism or the transposition.
     void arrangementOptionsChanged();
+    /// The user changed the transposition or the speed.
+    void performanceChanged();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -87,6 +97,10 @@ class TOption final : public QDialog {
   private:
     void createControls();
     void arrangeControls();
+    /// Transpose and speed belong to the song playing, not to the box: kept apart from the
+    /// designed controls, in a row of their own.
+    void createPerformanceControls();
+    QLayout* performanceRow();
     void fixSize();
     void selectSize(int index);
     void SizeClick(int index);

@@ -110,6 +110,38 @@ TEST_F(MusicBoxPlayerTest, ASmallSongPlaysAtItsOwnTempo) {
     player->StopClick();
 }
 
+TEST_F(MusicBoxPlayerTest, ChosenRolesAndSpeedHoldForOnePlayOnly) {
+    // The fixture's first voice (track 1, channel 0) left out, at half speed.
+    PlayOptions options;
+    options.arrangement.selectSize(kNotLittle);
+    options.arrangement.roleChoices = {{1, ChosenRole::Off}};
+    options.arrangement.speedPercent = 50;
+    const auto channelZeroNotes = [&] {
+        int n = 0;
+        for (const CapturedMessage& m : capture->messages())
+            n += test::isNoteOn(m) && m.bytes[0] == 0x90;
+        return n;
+    };
+    play(options, false);
+    EXPECT_EQ(player->BaseTempo(), 300000);
+    EXPECT_EQ(sequencer->CurrentTempo(), 600000);
+    EXPECT_EQ(player->roles().channelRoles[0], -1);
+    loop.runFor(std::chrono::milliseconds(600));
+    EXPECT_GT(noteOnCount(), 0u);
+    EXPECT_EQ(channelZeroNotes(), 0);
+    // The spring slows the chosen speed further.
+    for (int i = 0; i < 127; ++i) player->Timer1Timer(options);
+    EXPECT_EQ(sequencer->CurrentTempo(), 600000 * 100 / 10);
+    player->StopClick();
+
+    play(PlayOptions{}, false);
+    EXPECT_EQ(sequencer->CurrentTempo(), 300000);
+    EXPECT_EQ(player->roles().channelRoles[0], player->classifiedRoles().channelRoles[0]);
+    loop.runFor(std::chrono::milliseconds(600));
+    EXPECT_GT(channelZeroNotes(), 0);
+    player->StopClick();
+}
+
 TEST_F(MusicBoxPlayerTest, SpringRunsDownAndStopsTheMusic) {
     play(PlayOptions{}, false);
     for (int i = 0; i < 127; ++i) player->Timer1Timer(PlayOptions{});
