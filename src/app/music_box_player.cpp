@@ -6,6 +6,7 @@
 
 #include "arrange/arrangement_export.h"
 #include "arrange/setup_sequence.h"
+#include "playback/group_clock.h"
 #include "playback/sequencer.h"
 #include "song/smf_reader.h"
 
@@ -296,7 +297,16 @@ void MusicBoxPlayer::startArrangedSong() {
     if (once)
         sequencer_.setOnSongEnd(songEndNotice(&MusicBoxPlayer::passEnded));
     monitor_.setListening(true);
-    const bool began = sequencer_.Start(&list, !once, false);
+    const int speed = flowOptions_.arrangement.speedPercent;
+    if (flowOptions_.loopSeconds && !once) {
+        sequencer_.setLoop(tickAtSeconds(flowOptions_.loopSeconds->first, speed),
+                           tickAtSeconds(flowOptions_.loopSeconds->second, speed));
+    } else {
+        sequencer_.clearLoop();
+    }
+    const std::int32_t from = tickAtSeconds(flowOptions_.fromSeconds, speed);
+    const bool began =
+        from > 0 ? sequencer_.StartAt(&list, !once, from) : sequencer_.Start(&list, !once, false);
     if (once && !began && (list.count() == 0 || sequencer_.hasOutput())) {
         // Nothing to play, or all of it went out in one group: no notice will come, so the pass
         // counts as ended at once and the jukebox goes on.
@@ -366,6 +376,38 @@ void MusicBoxPlayer::Timer1Timer(const PlayOptions& options) {
     }
     if (strength == 0 || !setTempoFromStrength(strength, options.arrangement.speedPercent))
         StopClick();
+}
+
+std::int32_t MusicBoxPlayer::tickAtSeconds(double seconds, int speedPercent) const {
+    const std::int64_t perTick = microsecondsPerTick(tempoAtSpeed(baseTempo_, speedPercent),
+                                                     playDivision(playList_->list()));
+    if (perTick <= 0 || !(seconds > 0))
+        return 0;
+    const double ticks = seconds * 1e6 / static_cast<double>(perTick);
+    return ticks >= 2e9 ? 2'000'000'000 : static_cast<std::int32_t>(ticks);
+}
+
+double MusicBoxPlayer::secondsAtTick(std::int32_t tick, int speedPercent) const {
+    const std::int64_t perTick = microsecondsPerTick(tempoAtSpeed(baseTempo_, speedPercent),
+                                                     playDivision(playList_->list()));
+    return static_cast<double>(std::int64_t{tick} * perTick) / 1e6;
+}
+
+void MusicBoxPlayer::seekTo(std::int32_t tick) {
+    if (!sequencer_.IsPlaying() || job_)
+        return;
+    midiTrack& list = PlayList();
+    sequencer_.Stop();
+    // A single pass stays one; the jukebox's end hook stays with it.
+    sequencer_.StartAt(&list, !flowFromJukebox_, tick);
+    changed();
+}
+
+void MusicBoxPlayer::setLoop(std::optional<std::pair<std::int32_t, std::int32_t>> ticks) {
+    if (ticks)
+        sequencer_.setLoop(ticks->first, ticks->second);
+    else
+        sequencer_.clearLoop();
 }
 
 void MusicBoxPlayer::WindClick() {

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/callback_token.h"
 #include "app/event_loop.h"
@@ -46,6 +47,12 @@ struct PlayOptions {
     /// A paper-strip mechanism in place of the cylinder: Play then plays what its strip holds,
     /// the arrangement fitted to its comb (`replaceWithStripNotes`).
     std::optional<PaperStripBox> paperStrip;
+    /// Where the song starts, in seconds of the arranged song at the chosen speed; 0 for its
+    /// first note. Later passes start from the top.
+    double fromSeconds = 0;
+    /// A passage that repeats while the spring runs, in the same seconds (from, to); not in a
+    /// single pass.
+    std::optional<std::pair<double, double>> loopSeconds;
 };
 
 /// Plays the program's sound effects by name ("soundWIND", ...), asynchronously.
@@ -84,6 +91,14 @@ class MusicBoxPlayer {
     void Timer1Timer(const PlayOptions& options);
     /// Rewind: winds the spring and, when the music has stopped, lets it play on.
     void WindClick();
+    /// While the song plays, goes on from `tick` of the play list at once (the notes sounding
+    /// are silenced); does nothing otherwise.
+    void seekTo(std::int32_t tick);
+    /// The passage (from, to ticks of the play list) that repeats from now on; none ends it.
+    void setLoop(std::optional<std::pair<std::int32_t, std::int32_t>> ticks);
+    /// Ticks of the play list at `seconds` of the arranged song at `speedPercent`, and back.
+    std::int32_t tickAtSeconds(double seconds, int speedPercent) const;
+    double secondsAtTick(std::int32_t tick, int speedPercent) const;
     /// While the output is still being opened, a Play waits for it (and counts as playing, so it
     /// can be stopped); once it is no longer opening, the waiting Play goes on.
     void setOutputOpening(bool opening);

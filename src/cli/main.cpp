@@ -40,11 +40,11 @@ const std::vector<Command>& commands() {
          exportCommand},
         {"play",
          "FILE [--size S] [--reduce] [--device ID] [--once] [--spring P | --battery] [--vigor]\n"
-         "       [--roles T=ROLE[,...]] [--transpose N] [--speed PERCENT]\n"
-         "       [--box NAME [--transpose auto|N] [--mm-per-beat auto|X]]",
+         "       [--roles T=ROLE[,...]] [--transpose N] [--speed PERCENT] [--from SECONDS]\n"
+         "       [--loop A-B] [--box NAME [--transpose auto|N] [--mm-per-beat auto|X]]",
          {"--reduce", "--once", "--battery", "--vigor"},
          {"--size", "--device", "--spring", "--box", "--transpose", "--mm-per-beat", "--roles",
-          "--speed"},
+          "--speed", "--from", "--loop"},
          playCommand},
         {"render",
          "FILE -o OUT.wav [--size S] [--reduce] [--soundfont PATH] [--rate HZ]\n"
