@@ -84,6 +84,7 @@ void MusicBoxPlayer::LoadByName(const std::string& path) {
     layout_ = std::make_shared<const StripViewLayout>();
     arrangedSinceLoad_ = false;
     ++arrangementNumber_;
+    markedLoop_.reset();
     load(*song_, path);
     songLoaded_ = true;
     classifiedRoles_ = classifyTracks(*song_);
@@ -298,13 +299,18 @@ void MusicBoxPlayer::startArrangedSong() {
         sequencer_.setOnSongEnd(songEndNotice(&MusicBoxPlayer::passEnded));
     monitor_.setListening(true);
     const int speed = flowOptions_.arrangement.speedPercent;
-    if (flowOptions_.loopSeconds && !once) {
+    const auto loopTicks = flowOptions_.loopTicks ? flowOptions_.loopTicks : markedLoop_;
+    if (loopTicks && !once) {
+        sequencer_.setLoop(loopTicks->first, loopTicks->second);
+    } else if (flowOptions_.loopSeconds && !once) {
         sequencer_.setLoop(tickAtSeconds(flowOptions_.loopSeconds->first, speed),
                            tickAtSeconds(flowOptions_.loopSeconds->second, speed));
     } else {
         sequencer_.clearLoop();
     }
-    const std::int32_t from = tickAtSeconds(flowOptions_.fromSeconds, speed);
+    const std::int32_t from = flowOptions_.fromTick
+                                  ? *flowOptions_.fromTick
+                                  : tickAtSeconds(flowOptions_.fromSeconds, speed);
     const bool began =
         from > 0 ? sequencer_.StartAt(&list, !once, from) : sequencer_.Start(&list, !once, false);
     if (once && !began && (list.count() == 0 || sequencer_.hasOutput())) {
@@ -404,6 +410,7 @@ void MusicBoxPlayer::seekTo(std::int32_t tick) {
 }
 
 void MusicBoxPlayer::setLoop(std::optional<std::pair<std::int32_t, std::int32_t>> ticks) {
+    markedLoop_ = ticks;
     if (ticks)
         sequencer_.setLoop(ticks->first, ticks->second);
     else

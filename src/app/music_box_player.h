@@ -53,6 +53,9 @@ struct PlayOptions {
     /// A passage that repeats while the spring runs, in the same seconds (from, to); not in a
     /// single pass.
     std::optional<std::pair<double, double>> loopSeconds;
+    /// The same in ticks of the play list, as a view points at them; before the seconds.
+    std::optional<std::int32_t> fromTick;
+    std::optional<std::pair<std::int32_t, std::int32_t>> loopTicks;
 };
 
 /// Plays the program's sound effects by name ("soundWIND", ...), asynchronously.
@@ -94,7 +97,8 @@ class MusicBoxPlayer {
     /// While the song plays, goes on from `tick` of the play list at once (the notes sounding
     /// are silenced); does nothing otherwise.
     void seekTo(std::int32_t tick);
-    /// The passage (from, to ticks of the play list) that repeats from now on; none ends it.
+    /// The passage (from, to ticks of the play list) that repeats from now on, and in every
+    /// Play of this song that names none; none ends it. A load forgets it.
     void setLoop(std::optional<std::pair<std::int32_t, std::int32_t>> ticks);
     /// Ticks of the play list at `seconds` of the arranged song at `speedPercent`, and back.
     std::int32_t tickAtSeconds(double seconds, int speedPercent) const;
@@ -232,6 +236,7 @@ class MusicBoxPlayer {
     ArrangementOptions arrangedWith_;
     std::optional<PaperStripBox> arrangedStrip_;
 
+    std::optional<std::pair<std::int32_t, std::int32_t>> markedLoop_;  // as a view marked it
     Stage stage_ = Stage::Idle;
     bool outputOpening_ = false;
     PlayOptions flowOptions_;  // what the Play under way was given

@@ -14,6 +14,7 @@
 #include "gui/main_window.h"
 #include "gui/messages.h"
 #include "gui/option_dialog.h"
+#include "gui/song_choices.h"
 #include "gui/program_keys.h"
 #include "gui/sounds.h"
 #include "gui/spring_window.h"
@@ -58,6 +59,7 @@ Application::Application(StartupOptions options) : settings_(std::move(options.s
     connect(option_.get(), &TOption::mechanismChosen, box_.get(),
             [box = box_.get()](const QString& name) { box->setMechanism(name.toStdString()); });
     tellMissingMechanism();
+    keepSongChoices(*mainform_, *option_, settings_);
     midiDevice_->setOption(option_.get());
     logWindow_ = std::make_unique<TLogWindow>(eventLog_);
     spring_ = std::make_unique<TSpring>(mainform_->player().Spring());

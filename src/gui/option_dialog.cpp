@@ -259,6 +259,7 @@ PlayOptions TOption::playOptions() const {
     options.paperStrip = paperStripBox();
     options.arrangement.transpose = Transpose->value();
     options.arrangement.speedPercent = Speed->value();
+    options.arrangement.roleChoices = roleChoices_;
     return options;
 }
 

@@ -78,6 +78,9 @@ class TOption final : public QDialog {
 
     /// The song's transposition and speed, as the song just loaded brings them.
     void setTransposeAndSpeed(int transpose, int speedPercent);
+    /// The roles chosen for the song loaded, which every Play and view of it takes.
+    void setRoleChoices(RoleChoices choices) { roleChoices_ = std::move(choices); }
+    const RoleChoices& roleChoices() const { return roleChoices_; }
 
     /// Writes "qzopt.prf" whenever the dialog closes, by "Ok" or by its close box.
     void done(int result) override;
@@ -110,6 +113,7 @@ class TOption final : public QDialog {
     WindowSettings* settingsFile_ = nullptr;  // "qzopt.prf"
     std::vector<qz::Mechanism> mechanisms_;   // the paper-strip ones, as listed after the cylinder
     QStringList profileErrors_;               // not yet told
+    RoleChoices roleChoices_;                 // the song's, not the box's: never in "qzopt.prf"
 };
 
 }  // namespace qz::gui
