@@ -360,8 +360,8 @@ void MusicBoxPlayer::StopClick() {
 
 bool MusicBoxPlayer::setTempoFromStrength(std::int32_t strength, int speedPercent) {
     // The spring slows whatever speed the listener chose.
-    return sequencer_.SetTempo(tempoForStrength(tempoAtSpeed(baseTempo_, speedPercent),
-                                                strength)) == 0;
+    return sequencer_.SetTempo(
+               tempoForStrength(tempoAtSpeed(baseTempo_, speedPercent), strength)) == 0;
 }
 
 void MusicBoxPlayer::Timer1Timer(const PlayOptions& options) {

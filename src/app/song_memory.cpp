@@ -111,11 +111,9 @@ void SongMemory::read() {
         songs_.erase(songs_.begin(), songs_.end() - static_cast<std::ptrdiff_t>(mostSongs_));
 }
 
-std::optional<SongChoices> SongMemory::recall(const std::string& path,
-                                              std::uintmax_t size) const {
-    const auto song = std::find_if(songs_.rbegin(), songs_.rend(), [&](const Song& s) {
-        return s.size == size && s.path == path;
-    });
+std::optional<SongChoices> SongMemory::recall(const std::string& path, std::uintmax_t size) const {
+    const auto song = std::find_if(songs_.rbegin(), songs_.rend(),
+                                   [&](const Song& s) { return s.size == size && s.path == path; });
     if (song == songs_.rend())
         return std::nullopt;
     return song->choices;

@@ -204,7 +204,8 @@ class Arranger {
         walk.heldDuration = note.duration;
         // A drum note is an instrument, not a pitch: it keeps its key.
         if (walk.transpose != 0 && channel(note) != kDrumChannel)
-            setKeyJournaled(walk.track, note, std::clamp(note.key + walk.transpose, 0, kHighestKey));
+            setKeyJournaled(walk.track, note,
+                            std::clamp(note.key + walk.transpose, 0, kHighestKey));
         if (walk.folded) {
             walk.rememberedKey = foldKey(walk, note);
             if (walk.transposition != 0) {

@@ -68,8 +68,7 @@ const std::vector<Command>& commands() {
          "       [--mm-per-beat auto|X] [--paper A4|A3|Letter] [--roles T=ROLE[,...]]\n"
          "       [--speed PERCENT]",
          {"--reduce"},
-         {"-o", "--box", "--size", "--transpose", "--mm-per-beat", "--paper", "--roles",
-          "--speed"},
+         {"-o", "--box", "--size", "--transpose", "--mm-per-beat", "--paper", "--roles", "--speed"},
          stripCommand},
     };
     return all;

@@ -133,8 +133,9 @@ std::optional<std::pair<std::int32_t, std::int32_t>> Sequencer::loop() const {
 }
 
 int Sequencer::positionOfTick(const midiTrack& list, std::int32_t tick) {
-    const auto at = std::find_if(list.events.begin(), list.events.end(),
-                                 [tick](const anyEvent* e) { return e != nullptr && e->tick >= tick; });
+    const auto at = std::find_if(list.events.begin(), list.events.end(), [tick](const anyEvent* e) {
+        return e != nullptr && e->tick >= tick;
+    });
     return static_cast<int>(at - list.events.begin());
 }
 

@@ -25,7 +25,8 @@ struct MemoryFolder {
         fs::create_directories(settings);
     }
     SongMemory memory(std::size_t most = SongMemory::kMostSongs) {
-        SongMemory m(place, [this](const std::string& r) { reports.push_back(r); }, most);
+        SongMemory m(
+            place, [this](const std::string& r) { reports.push_back(r); }, most);
         m.read();
         return m;
     }

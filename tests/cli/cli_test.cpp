@@ -259,12 +259,11 @@ TEST(Cli, ExportTransposesAndSpeedsUpTheMusicBox) {
         const char* tempo;  // the tempo line, or none
         const char* key;
     };
-    for (const Case& c : {Case{{"--tempo"}, "Tempo = 750000", "Key 084"},
-                          Case{{"--tempo", "--speed", "150", "--transpose", "2"}, "Tempo = 500000",
-                               "Key 086"},
-                          Case{{"--tempo", "--speed", "25", "--transpose", "-12"},
-                               "Tempo = 3000000", "Key 084"},
-                          Case{{"--speed", "200", "--transpose", "+9"}, nullptr, "Key 081"}}) {
+    for (const Case& c :
+         {Case{{"--tempo"}, "Tempo = 750000", "Key 084"},
+          Case{{"--tempo", "--speed", "150", "--transpose", "2"}, "Tempo = 500000", "Key 086"},
+          Case{{"--tempo", "--speed", "25", "--transpose", "-12"}, "Tempo = 3000000", "Key 084"},
+          Case{{"--speed", "200", "--transpose", "+9"}, nullptr, "Key 081"}}) {
         std::vector<std::string> arguments{"export", folder.path() + "song.mid", "-o",
                                            folder.path() + "out.mid"};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
@@ -315,8 +314,7 @@ TEST(Cli, RolesChooseWhatTheBoxPlays) {
           "strip " + file + " --box 20 -o " + out + " --roles 4=other",
           "play " + file + " --roles 4=melody --device 99",
           "export " + file + " -o " + out + " --transpose 13",
-          "render " + file + " -o " + out + " --speed 201",
-          "play " + file + " --mm-per-beat 8"}) {
+          "render " + file + " -o " + out + " --speed 201", "play " + file + " --mm-per-beat 8"}) {
         const CliRun run = cli(wrong);
         EXPECT_EQ(run.status, 2) << wrong;
         EXPECT_EQ(run.out, "") << wrong;
@@ -331,9 +329,9 @@ TEST(Cli, StripSpeedChangesOnlyTheCrank) {
     EXPECT_EQ(normal.status, 0);
     EXPECT_EQ(faster.out, normal.out);  // the CSV listing
     const auto crank = [&](const std::string& speed) {
-        const qz::test::CliResult run = qz::test::runCli(
-            {"strip", std::string(QZ_CORPUS_DIR) + "/mma-twinkle.mid", "--box", "20",
-             "--mm-per-beat", "10", "--speed", speed});
+        const qz::test::CliResult run =
+            qz::test::runCli({"strip", std::string(QZ_CORPUS_DIR) + "/mma-twinkle.mid", "--box",
+                              "20", "--mm-per-beat", "10", "--speed", speed});
         const std::size_t at = run.out.find("crank ");
         return std::stod(run.out.substr(at + 6));
     };
