@@ -14,10 +14,11 @@
 #include "gui/main_window.h"
 #include "gui/messages.h"
 #include "gui/option_dialog.h"
-#include "gui/song_choices.h"
 #include "gui/program_keys.h"
+#include "gui/song_choices.h"
 #include "gui/sounds.h"
 #include "gui/spring_window.h"
+#include "gui/tracks_window.h"
 #include "jukebox/given_paths.h"
 #include "playback/synth_output.h"
 #include "strip/mechanism.h"
@@ -69,6 +70,7 @@ Application::Application(StartupOptions options) : settings_(std::move(options.s
         [option = option_.get()] { return option->playOptions(); });
     mainform_->setPeers(
         {midiDevice_.get(), option_.get(), logWindow_.get(), version_.get(), jbox_.get()});
+    addTracksWindow(*mainform_, *option_);
     shareKeysOfTheBox();
 }
 

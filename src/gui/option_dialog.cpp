@@ -282,6 +282,11 @@ void TOption::createPerformanceControls() {
         emit performanceChanged();
     });
     connect(Speed, &QSpinBox::valueChanged, this, &TOption::performanceChanged);
+    // Tab goes through them where their row stands: after the spring, before the mechanism.
+    setTabOrder(Activewhilefirstchorus, Transpose);
+    setTabOrder(Transpose, Speed);
+    setTabOrder(Speed, MechanismChoice);
+    setTabOrder(MechanismChoice, ButtonClose);
 }
 
 QLayout* TOption::performanceRow() {

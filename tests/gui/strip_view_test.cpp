@@ -2,12 +2,15 @@
 // output.
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
@@ -23,10 +26,11 @@
 
 #include "gui/box_works.h"
 #include "gui/gui_fixture.h"
-#include "playback/sequencer.h"
 #include "gui/main_window.h"
 #include "gui/option_dialog.h"
 #include "gui/strip_view_window.h"
+#include "gui/tracks_window.h"
+#include "playback/sequencer.h"
 #include "support/smf_bytes.h"
 
 using namespace qz;
@@ -36,6 +40,8 @@ using namespace qz::guitest;
 namespace {
 
 const QString kTwinkle = QStringLiteral(QZ_CORPUS_DIR "/mma-twinkle.mid");
+// Three tracks: the conductor's, the flute's tune and the accompaniment's two.
+const QString kSerenade = QStringLiteral(QZ_CORPUS_DIR "/dmp-standchen.mid");
 
 /// A strip of eight lines, C4 to C5, whose teeth sound an octave above their labels.
 const char* const kEightProfile =
@@ -344,6 +350,58 @@ class StripViewTest : public QObject, GuiFixture {
         QVERIFY(!canvas.loop().has_value());
         QVERIFY(!app->engine().sequencer.loop().has_value());
         main.ActionStop->trigger();
+    }
+
+    void theTracksWindowChoosesWhatTheBoxPlays() {
+        start();
+        TMainform& main = app->Mainform();
+        TOption& option = app->Option();
+        QCOMPARE(main.LoadByName(kSerenade), 0);
+        QAction* entry = nullptr;
+        for (QAction* a : main.PopupMenu1->actions()) {
+            if (a->text() == QStringLiteral("Tracks..."))
+                entry = a;
+        }
+        QVERIFY(entry != nullptr);
+        QCOMPARE(entry->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
+        entry->trigger();
+        auto* tracks = main.findChild<TracksWindow*>();
+        QVERIFY(tracks != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(tracks));
+        QTRY_COMPARE(tracks->roleChoices().size(), std::size_t{4});
+        // Every text fits, whatever the scale.
+        for (const QLabel* label : tracks->findChildren<QLabel*>()) {
+            if (!label->text().isEmpty())
+                QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+        }
+        QComboBox* flute = tracks->roleChoices()[1];
+        QCOMPARE(flute->itemText(0), QStringLiteral("Automatic (Whole song)"));
+        QCOMPARE(flute->itemText(flute->count() - 1), QStringLiteral("Off"));
+
+        // The flute made the tune: arranged anew at once, aside, with the flute as melody.
+        const std::uint64_t before = main.player().arrangementNumber();
+        flute->setCurrentIndex(1);
+        QCOMPARE(option.roleChoices(), (RoleChoices{{1, ChosenRole::Melody}}));
+        QTRY_VERIFY(main.player().arrangementNumber() != before && !main.player().isArranging());
+        QCOMPARE(main.player().roles().melodyTrack, 1);
+
+        // Solo plays one track alone, as the tune; back to automatic forgets every choice.
+        auto boxes = tracks->findChildren<QCheckBox*>();
+        QCheckBox* soloThree = nullptr;
+        for (QCheckBox* box : boxes) {
+            if (box->accessibleName() == QStringLiteral("Solo track 3"))
+                soloThree = box;
+        }
+        QVERIFY(soloThree != nullptr);
+        soloThree->click();
+        QCOMPARE(option.roleChoices(), (RoleChoices{{0, ChosenRole::Off},
+                                                    {1, ChosenRole::Off},
+                                                    {2, ChosenRole::Off},
+                                                    {3, ChosenRole::Melody}}));
+        tracks->automaticButton()->click();
+        QVERIFY(option.roleChoices().empty());
+        QVERIFY(!soloThree->isChecked());
+        QCOMPARE(flute->currentIndex(), 0);
     }
 
     void theLegendTellsEveryFateApartByColour() {
