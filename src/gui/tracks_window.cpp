@@ -105,7 +105,12 @@ void TracksWindow::showEvent(QShowEvent* event) {
 }
 
 void TracksWindow::clearRows() {
-    for (QWidget* w : rowWidgets_) w->deleteLater();
+    // The old rows leave the grid at once, so the new ones take their places alone.
+    for (QWidget* w : rowWidgets_) {
+        grid_->removeWidget(w);
+        w->hide();
+        w->deleteLater();
+    }
     rowWidgets_.clear();
     roles_.clear();
     mutes_.clear();
@@ -123,6 +128,8 @@ void TracksWindow::refresh() {
         return;
     const auto add = [this](QWidget* w, int row, int column) {
         grid_->addWidget(w, row, column);
+        // Shown now, not later by the layout, so that the window's size below counts it.
+        w->show();
         rowWidgets_.push_back(w);
     };
     for (int c = 0; c < static_cast<int>(std::size(kHeadings)); ++c) {
@@ -189,10 +196,10 @@ void TracksWindow::refresh() {
     auto* scroll = findChild<QScrollArea*>();
     const QSize wanted = rows->sizeHint();
     const int bar = scroll->verticalScrollBar()->sizeHint().width();
-    const int screenHeight = screen() != nullptr ? screen()->availableGeometry().height() : 800;
+    const QSize room = screen() != nullptr ? screen()->availableGeometry().size() : QSize(800, 600);
     scroll->setMinimumSize(
-        wanted.width() + bar + 2 * scroll->frameWidth(),
-        std::min(wanted.height(), screenHeight * 2 / 3) + 2 * scroll->frameWidth());
+        std::min(wanted.width() + bar, room.width() * 9 / 10) + 2 * scroll->frameWidth(),
+        std::min(wanted.height(), room.height() * 2 / 3) + 2 * scroll->frameWidth());
     adjustSize();
 }
 
