@@ -53,7 +53,7 @@ bool isLeftOut(const RoleChoices& choices, std::int32_t track);
 
 /// How far the listener may transpose and speed up or slow down the box.
 inline constexpr int kLargestBoxTranspose = 12;
-inline constexpr int kSlowestSpeed = 25;    // per cent of the base tempo
+inline constexpr int kSlowestSpeed = 25;  // per cent of the base tempo
 inline constexpr int kFastestSpeed = 200;
 inline constexpr int kNormalSpeed = 100;
 

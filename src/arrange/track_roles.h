@@ -82,8 +82,7 @@ SongRoles classifyTracks(midiSong& song);
 /// melody, bass or busiest track, and sets its primary channel's entry to the role (-1 for off).
 /// A chosen melody brings the base tempo with it. Choices naming no track of the song are
 /// passed over.
-SongRoles applyRoleChoices(midiSong& song, const SongRoles& classified,
-                           const RoleChoices& choices);
+SongRoles applyRoleChoices(midiSong& song, const SongRoles& classified, const RoleChoices& choices);
 
 /// The first choice whose track the song does not have, or none.
 std::optional<RoleChoice> choiceOutsideSong(const midiSong& song, const RoleChoices& choices);
