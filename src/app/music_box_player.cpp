@@ -7,6 +7,7 @@
 
 #include "arrange/arrangement_export.h"
 #include "arrange/setup_sequence.h"
+#include "playback/group_clock.h"
 #include "playback/sequencer.h"
 #include "playback/synth_output.h"
 #include "song/log_sink.h"
@@ -99,8 +100,14 @@ void MusicBoxPlayer::LoadByName(const std::string& path) {
     layout_ = std::make_shared<const StripViewLayout>();
     arrangedSinceLoad_ = false;
     ++arrangementNumber_;
+    markedLoop_.reset();
     songLoaded_ = true;
-    roles_ = classifyTracks(*song_);
+    classifiedRoles_ = classifyTracks(*song_);
+    roles_ = classifiedRoles_;
+}
+
+void MusicBoxPlayer::chooseRoles(const RoleChoices& choices) {
+    roles_ = applyRoleChoices(*song_, classifiedRoles_, choices);
 }
 
 void MusicBoxPlayer::arrangeAside(const PlayOptions& options) {
@@ -180,13 +187,17 @@ void MusicBoxPlayer::arranged(const std::shared_ptr<ArrangementJob>& job) {
 void MusicBoxPlayer::arrangeForView(const PlayOptions& options) {
     if (!songLoaded_ || isPlaying() || job_)
         return;
-    if (arrangedSinceLoad_ && options.arrangement == arrangedWith_ &&
-        options.paperStrip == arrangedStrip_ && options.cylinder == arrangedCylinder_)
+    // The speed changes how the arrangement plays, not what it holds.
+    ArrangementOptions arrangement = options.arrangement;
+    arrangement.speedPercent = arrangedWith_.speedPercent;
+    if (arrangedSinceLoad_ && arrangement == arrangedWith_ && options.paperStrip == arrangedStrip_ &&
+        options.cylinder == arrangedCylinder_)
         return;
     // Arranging rolls the song's tracks back, which the notes of a stopped play list refer to:
     // the list is emptied, and a Wind after this has nothing to resume.
     sequencer_.setOnSongEnd(nullptr);
     PlayList().releaseOwnedEvents();
+    chooseRoles(options.arrangement.roleChoices);
     arrangeAside(options);
 }
 
@@ -199,6 +210,7 @@ ByteSink MusicBoxPlayer::exportMusicBox(const ArrangementOptions& options, bool 
             "The music box is still arranging the song. Try again in a moment.");
     sequencer_.setOnSongEnd(nullptr);
     PlayList().releaseOwnedEvents();
+    chooseRoles(options.roleChoices);
     return exportArrangement(*song_, PlayList(), roles_, options,
                              withTempo ? ExportTempo::BaseTempo : ExportTempo::None);
 }
@@ -214,6 +226,7 @@ PaperStrip MusicBoxPlayer::makePaperStrip(const ArrangementOptions& options,
             "The music box is still arranging the song. Try again in a moment.");
     sequencer_.setOnSongEnd(nullptr);
     PlayList().releaseOwnedEvents();
+    chooseRoles(options.roleChoices);
     return qz::makePaperStrip(*song_, PlayList(), roles_, options, box);
 }
 
@@ -290,6 +303,7 @@ void MusicBoxPlayer::goOnWithWaitingPlay() {
 void MusicBoxPlayer::startSetupPass() {
     midiTrack& list = PlayList();
     list.releaseOwnedEvents();
+    chooseRoles(flowOptions_.arrangement.roleChoices);
     buildSetup(list, roles_.channelRoles, flowOptions_.arrangement.size);
     stage_ = Stage::SettingUp;
     // Every set-up pass goes out at once, as the first one after start-up does, whatever tempo
@@ -315,13 +329,27 @@ void MusicBoxPlayer::startArrangedSong() {
     stage_ = Stage::Idle;
     midiTrack& list = PlayList();
     timer_.setInterval(springInterval(flowOptions_.springPosition));
-    sequencer_.SetTempo(baseTempo_);
+    sequencer_.SetTempo(tempoAtSpeed(baseTempo_, flowOptions_.arrangement.speedPercent));
     const bool once = flowFromJukebox_;
     // The hook goes in before the start, so that even a pass that ends at once is heard of.
     if (once)
         sequencer_.setOnSongEnd(songEndNotice(&MusicBoxPlayer::passEnded));
     monitor_.setListening(true);
-    const bool began = sequencer_.Start(&list, !once, false);
+    const int speed = flowOptions_.arrangement.speedPercent;
+    const auto loopTicks = flowOptions_.loopTicks ? flowOptions_.loopTicks : markedLoop_;
+    if (loopTicks && !once) {
+        sequencer_.setLoop(loopTicks->first, loopTicks->second);
+    } else if (flowOptions_.loopSeconds && !once) {
+        sequencer_.setLoop(tickAtSeconds(flowOptions_.loopSeconds->first, speed),
+                           tickAtSeconds(flowOptions_.loopSeconds->second, speed));
+    } else {
+        sequencer_.clearLoop();
+    }
+    const std::int32_t from = flowOptions_.fromTick
+                                  ? *flowOptions_.fromTick
+                                  : tickAtSeconds(flowOptions_.fromSeconds, speed);
+    const bool began =
+        from > 0 ? sequencer_.StartAt(&list, !once, from) : sequencer_.Start(&list, !once, false);
     if (once && !began && (list.count() == 0 || sequencer_.hasOutput())) {
         // Nothing to play, or all of it went out in one group: no notice will come, so the pass
         // counts as ended at once and the jukebox goes on.
@@ -367,8 +395,10 @@ void MusicBoxPlayer::StopClick() {
     changed();
 }
 
-bool MusicBoxPlayer::setTempoFromStrength(std::int32_t strength) {
-    return sequencer_.SetTempo(tempoForStrength(baseTempo_, strength)) == 0;
+bool MusicBoxPlayer::setTempoFromStrength(std::int32_t strength, int speedPercent) {
+    // The spring slows whatever speed the listener chose.
+    return sequencer_.SetTempo(
+               tempoForStrength(tempoAtSpeed(baseTempo_, speedPercent), strength)) == 0;
 }
 
 void MusicBoxPlayer::Timer1Timer(const PlayOptions& options) {
@@ -388,8 +418,41 @@ void MusicBoxPlayer::Timer1Timer(const PlayOptions& options) {
     } else {
         strength = spring_.StepSpring();
     }
-    if (strength == 0 || !setTempoFromStrength(strength))
+    if (strength == 0 || !setTempoFromStrength(strength, options.arrangement.speedPercent))
         StopClick();
+}
+
+std::int32_t MusicBoxPlayer::tickAtSeconds(double seconds, int speedPercent) const {
+    const std::int64_t perTick = microsecondsPerTick(tempoAtSpeed(baseTempo_, speedPercent),
+                                                     playDivision(playList_->list()));
+    if (perTick <= 0 || !(seconds > 0))
+        return 0;
+    const double ticks = seconds * 1e6 / static_cast<double>(perTick);
+    return ticks >= 2e9 ? 2'000'000'000 : static_cast<std::int32_t>(ticks);
+}
+
+double MusicBoxPlayer::secondsAtTick(std::int32_t tick, int speedPercent) const {
+    const std::int64_t perTick = microsecondsPerTick(tempoAtSpeed(baseTempo_, speedPercent),
+                                                     playDivision(playList_->list()));
+    return static_cast<double>(std::int64_t{tick} * perTick) / 1e6;
+}
+
+void MusicBoxPlayer::seekTo(std::int32_t tick) {
+    if (!sequencer_.IsPlaying() || job_)
+        return;
+    midiTrack& list = PlayList();
+    sequencer_.Stop();
+    // A single pass stays one; the jukebox's end hook stays with it.
+    sequencer_.StartAt(&list, !flowFromJukebox_, tick);
+    changed();
+}
+
+void MusicBoxPlayer::setLoop(std::optional<std::pair<std::int32_t, std::int32_t>> ticks) {
+    markedLoop_ = ticks;
+    if (ticks)
+        sequencer_.setLoop(ticks->first, ticks->second);
+    else
+        sequencer_.clearLoop();
 }
 
 void MusicBoxPlayer::WindClick() {
@@ -403,14 +466,14 @@ void MusicBoxPlayer::WindClick() {
     midiTrack& list = PlayList();
     if (crank) {
         // Turned by hand at the song's own speed: there is no spring to run down.
-        sequencer_.SetTempo(baseTempo_);
+        sequencer_.SetTempo(tempoAtSpeed(baseTempo_, flowOptions_.arrangement.speedPercent));
         const bool resume = sequencer_.PlayPosition() < list.count();
         monitor_.setListening(true);
         sequencer_.Start(&list, true, resume);
         changed();
         return;
     }
-    setTempoFromStrength(spring_.StepSpring());
+    setTempoFromStrength(spring_.StepSpring(), flowOptions_.arrangement.speedPercent);
     // A single pass that ended by itself has nothing left to resume; the box then plays the song
     // again from its start.
     const bool resume = sequencer_.PlayPosition() < list.count();

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/callback_token.h"
 #include "app/event_loop.h"
@@ -54,6 +55,15 @@ struct PlayOptions {
     /// A cylinder movement's comb in place of the cylinder: Play then plays one turn of the drum
     /// printed for it, exactly its pins (`replaceWithCylinderNotes`).
     std::optional<CylinderBox> cylinder;
+    /// Where the song starts, in seconds of the arranged song at the chosen speed; 0 for its
+    /// first note. Later passes start from the top.
+    double fromSeconds = 0;
+    /// A passage that repeats while the spring runs, in the same seconds (from, to); not in a
+    /// single pass.
+    std::optional<std::pair<double, double>> loopSeconds;
+    /// The same in ticks of the play list, as a view points at them; before the seconds.
+    std::optional<std::int32_t> fromTick;
+    std::optional<std::pair<std::int32_t, std::int32_t>> loopTicks;
 };
 
 /// Plays the program's sound effects by name ("soundWIND", ...), asynchronously.
@@ -98,6 +108,15 @@ class MusicBoxPlayer {
     void Timer1Timer(const PlayOptions& options);
     /// Rewind: winds the spring and, when the music has stopped, lets it play on.
     void WindClick();
+    /// While the song plays, goes on from `tick` of the play list at once (the notes sounding
+    /// are silenced); does nothing otherwise.
+    void seekTo(std::int32_t tick);
+    /// The passage (from, to ticks of the play list) that repeats from now on, and in every
+    /// Play of this song that names none; none ends it. A load forgets it.
+    void setLoop(std::optional<std::pair<std::int32_t, std::int32_t>> ticks);
+    /// Ticks of the play list at `seconds` of the arranged song at `speedPercent`, and back.
+    std::int32_t tickAtSeconds(double seconds, int speedPercent) const;
+    double secondsAtTick(std::int32_t tick, int speedPercent) const;
     /// While the output is still being opened, a Play waits for it (and counts as playing, so it
     /// can be stopped); once it is no longer opening, the waiting Play goes on.
     void setOutputOpening(bool opening);
@@ -158,7 +177,11 @@ class MusicBoxPlayer {
     void arrangeForView(const PlayOptions& options);
 
     midiSong& Song() { return *song_; }
+    /// The roles the last Play, view, export or strip was made with: classification's with the
+    /// listener's choices on top.
     const SongRoles& roles() const { return roles_; }
+    /// The roles classification gave the loaded song.
+    const SongRoles& classifiedRoles() const { return classifiedRoles_; }
     bool SongLoaded() const { return songLoaded_; }
     /// The play list; empty until the first Play. While `isArranging` it belongs to the
     /// arrangement.
@@ -194,7 +217,10 @@ class MusicBoxPlayer {
     std::function<void()> songEndNotice(void (MusicBoxPlayer::*step)());
     void passEnded();
     void changed();
-    bool setTempoFromStrength(std::int32_t strength);
+    bool setTempoFromStrength(std::int32_t strength, int speedPercent);
+    /// Gives the song's tracks the listener's roles on top of classification's. Only while no
+    /// arrangement works on the song.
+    void chooseRoles(const RoleChoices& choices);
 
     Sequencer& sequencer_;
     EventLoop& loop_;
@@ -211,6 +237,7 @@ class MusicBoxPlayer {
     // the play list.
     std::shared_ptr<ArrangementJob> job_;
     SongRoles roles_;
+    SongRoles classifiedRoles_;
     bool songLoaded_ = false;
     std::int32_t baseTempo_ = 500000;
     bool woundWhileStopped_ = false;
@@ -228,6 +255,7 @@ class MusicBoxPlayer {
     std::optional<PaperStripBox> arrangedStrip_;
     std::optional<CylinderBox> arrangedCylinder_;
 
+    std::optional<std::pair<std::int32_t, std::int32_t>> markedLoop_;  // as a view marked it
     Stage stage_ = Stage::Idle;
     bool outputOpening_ = false;
     PlayOptions flowOptions_;  // what the Play under way was given

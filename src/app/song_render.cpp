@@ -30,7 +30,7 @@ SongRender::SongRender(const std::string& midiPath, const ArrangementOptions& op
         checkCanLayOut(song_);
     if (cylinder)
         checkCanPin(song_);
-    const SongRoles roles = classifyTracks(song_);
+    const SongRoles roles = applyRoleChoices(song_, classifyTracks(song_), options.roleChoices);
 
     groups_.push_back(TimedGroup{0, {&song_.gmSystemOn}});
     buildSetup(setup_.list, roles.channelRoles, options.size);
@@ -44,7 +44,9 @@ SongRender::SongRender(const std::string& midiPath, const ArrangementOptions& op
         replaceWithCylinderNotes(song_, playList, roles, options, *cylinder);
     silent_ = playList.events.empty();
     // The play flow starts the arrangement as soon as the set-up pass has gone out.
-    append(groups_, scheduleGroups(playList, baseTempo(song_, roles), groups_.back().dueMicros));
+    append(groups_,
+           scheduleGroups(playList, tempoAtSpeed(baseTempo(song_, roles), options.speedPercent),
+                          groups_.back().dueMicros));
     wav_.emplace(groups_, render);
 }
 

@@ -20,7 +20,8 @@ namespace qz {
 /// holds), each group at the time the sequencer would send it.
 class SongRender {
   public:
-    /// Reads, classifies and arranges the song and prepares the synthesizer. Raises
+    /// Reads, classifies (with the options' chosen roles) and arranges the song, at the options'
+    /// speed, and prepares the synthesizer. Raises
     /// `MidiReadError` when the song cannot be read, `StripError` when it cannot be laid out on
     /// the strip of `paperStrip`, or on a drum for the comb of `cylinder`.
     SongRender(const std::string& midiPath, const ArrangementOptions& options,
@@ -28,6 +29,8 @@ class SongRender {
                const std::optional<PaperStripBox>& paperStrip = std::nullopt,
                const std::optional<CylinderBox>& cylinder = std::nullopt);
 
+    /// The song's tracks, for checking the roles chosen in the options.
+    int trackCount() const { return song_.trackListCount(); }
     /// Whether the arrangement kept no note, so that the render holds silence only.
     bool silent() const { return silent_; }
     /// Why the song cannot be rendered (too long, no SoundFont, ...); empty when it can.

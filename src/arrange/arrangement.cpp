@@ -128,6 +128,7 @@ class Arranger {
         int bendStep = 0;
         int bendThreshold = 0;
         int transposition = 0;  // semitones the bends have moved the track
+        int transpose = 0;      // semitones the listener moved the track, before any folding
         NoteOnEvent* held = nullptr;
         std::int32_t heldDuration = 0;  // as the note came, before any bend cut it
         int rememberedKey = 0;
@@ -147,7 +148,8 @@ class Arranger {
 
     void arrangeTrack(midiTrack& t) {
         ++trackIndex_;
-        if (isExcludedTrack(t)) {
+        // A track the listener turned off is left as an excluded one is: untouched.
+        if (isExcludedTrack(t) || isLeftOut(options_.roleChoices, trackIndex_)) {
             reportDroppedTrack(t);
             return;
         }
@@ -157,7 +159,9 @@ class Arranger {
         setBendScale(walk);
         rollBack(t);
         checkpoint(t, kArrangementCheckpoint);
-        walk.octaveShift = range_.octaveShift(t.minKey);
+        if (!isDrumTrack(t))
+            walk.transpose = options_.transpose;
+        walk.octaveShift = range_.octaveShift(t.minKey + walk.transpose);
         if (isDrumTrack(t)) {
             if (options_.size != kMonster) {
                 reportDroppedTrack(t);
@@ -199,6 +203,10 @@ class Arranger {
             ownKeys_.push_back({note.serial, note.key, static_cast<std::int16_t>(trackIndex_)});
         walk.held = &note;
         walk.heldDuration = note.duration;
+        // A drum note is an instrument, not a pitch: it keeps its key.
+        if (walk.transpose != 0 && channel(note) != kDrumChannel)
+            setKeyJournaled(walk.track, note,
+                            std::clamp(note.key + walk.transpose, 0, kHighestKey));
         if (walk.folded) {
             walk.rememberedKey = foldKey(walk, note);
             if (walk.transposition != 0) {

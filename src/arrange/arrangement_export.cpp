@@ -16,8 +16,9 @@ namespace {
 
 /// Goes in before the set-up events: writing orders the events of one tick by their creation, so
 /// those of tick 0 follow it.
-void addBaseTempo(midiSong& song, midiTrack& playList, const SongRoles& roles) {
-    auto tempo = std::make_unique<TempoEvent>(0, baseTempo(song, roles));
+void addBaseTempo(midiSong& song, midiTrack& playList, const SongRoles& roles, int speedPercent) {
+    auto tempo =
+        std::make_unique<TempoEvent>(0, tempoAtSpeed(baseTempo(song, roles), speedPercent));
     tempo->sourceTrack = -1;  // owned by the play list
     playList.insertEvent(tempo.release(), true, true);
 }
@@ -71,7 +72,7 @@ ByteSink exportArrangement(midiSong& song, midiTrack& playList, const SongRoles&
     playList.releaseOwnedEvents();
     arrange(song, playList, options);
     if (tempo == ExportTempo::BaseTempo)
-        addBaseTempo(song, playList, roles);
+        addBaseTempo(song, playList, roles, options.speedPercent);
     addRoledChannelSetup(playList, roles, options.size);
     const ByteSink chunk = playListChunk(playList);
 

@@ -13,8 +13,9 @@ namespace qz {
 enum class ExportTempo {
     /// No tempo event: the file plays at 120 beats a minute, as the hidden test export writes it.
     None,
-    /// A set-tempo event of the base tempo at tick 0, before the set-up events of that tick, so
-    /// that the file plays at the music box's speed anywhere ("Export Music Box...").
+    /// A set-tempo event of the base tempo at tick 0 (at the options' speed), before the set-up
+    /// events of that tick, so that the file plays at the music box's speed anywhere ("Export
+    /// Music Box...").
     BaseTempo,
 };
 

@@ -294,7 +294,65 @@ SongRoles classifyTracks(midiSong& song) {
     SongRoles roles = assignRoles(song);
     roles.melodyFirstNoteTick = firstNoteTickOf(song, roles.melodyTrack);
     roles.songFirstNoteTick = firstNoteTickOfSong(song);
+    for (const auto& t : song.tracks) {
+        roles.classifiedTrackRoles.push_back(t->role);
+        roles.trackFirstNoteTicks.push_back(t->firstNoteTick);
+    }
     return roles;
+}
+
+SongRoles applyRoleChoices(midiSong& song, const SongRoles& classified,
+                           const RoleChoices& choices) {
+    SongRoles roles = classified;
+    const int tracks = song.trackListCount();
+    for (int k = 0; k < tracks && static_cast<std::size_t>(k) < classified.classifiedTrackRoles.size();
+         ++k)
+        song.track(k)->role = classified.classifiedTrackRoles[static_cast<std::size_t>(k)];
+    bool melodyChosen = false;
+    for (const RoleChoice& c : choices) {
+        if (c.track < 0 || c.track >= tracks)
+            continue;
+        midiTrack& t = *song.track(c.track);
+        TrackRole role = TrackRole::Other;
+        switch (c.role) {
+            case ChosenRole::Melody:
+                role = TrackRole::Melody;
+                roles.melodyTrack = c.track;
+                melodyChosen = true;
+                break;
+            case ChosenRole::Bass:
+                role = TrackRole::Bass;
+                roles.bassTrack = c.track;
+                break;
+            case ChosenRole::Busiest:
+                role = TrackRole::Busiest;
+                roles.busiestTrack = c.track;
+                break;
+            case ChosenRole::Other:
+            case ChosenRole::Off:
+                break;
+        }
+        setRole(t, role);
+        if (hasPrimaryChannel(t)) {
+            roles.channelRoles[static_cast<std::size_t>(t.primaryChannel())] =
+                c.role == ChosenRole::Off ? -1 : static_cast<std::int32_t>(role);
+        }
+    }
+    if (melodyChosen) {
+        const auto melody = static_cast<std::size_t>(roles.melodyTrack);
+        roles.melodyFirstNoteTick = melody < roles.trackFirstNoteTicks.size()
+                                        ? roles.trackFirstNoteTicks[melody]
+                                        : song.track(roles.melodyTrack)->firstNoteTick;
+    }
+    return roles;
+}
+
+std::optional<RoleChoice> choiceOutsideSong(const midiSong& song, const RoleChoices& choices) {
+    for (const RoleChoice& c : choices) {
+        if (c.track < 0 || c.track >= song.trackListCount())
+            return c;
+    }
+    return std::nullopt;
 }
 
 std::int32_t baseTempo(midiSong& song, const SongRoles& roles) {

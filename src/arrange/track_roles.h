@@ -7,7 +7,9 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
+#include "arrange/arrangement_options.h"
 #include "song/song.h"
 
 namespace qz {
@@ -46,6 +48,10 @@ struct SongRoles {
     /// The song's first note as classification found it, -1 when the song has no notes: the
     /// base tempo's tick when the melody track has none (the conductor track of a small song).
     std::int32_t songFirstNoteTick = -1;
+    /// Each track's role and first note tick as classification left them, so that the
+    /// listener's choices can be made again, or undone, on a song that has since been arranged.
+    std::vector<std::int32_t> classifiedTrackRoles;
+    std::vector<std::int32_t> trackFirstNoteTicks;
 
     SongRoles() { channelRoles.fill(-1); }
 };
@@ -70,6 +76,17 @@ void computeTrackStatistics(midiSong& song);
 /// Computes the statistics, gives every track its role and returns the song's roles. Run once per
 /// loaded file, right after reading.
 SongRoles classifyTracks(midiSong& song);
+
+/// The roles after the listener's choices, from the roles classification gave `classified`:
+/// every track first takes its classified role again, then each choice in turn gives its track
+/// the role (off: role Other, and the arrangement leaves the track out), makes it the song's
+/// melody, bass or busiest track, and sets its primary channel's entry to the role (-1 for off).
+/// A chosen melody brings the base tempo with it. Choices naming no track of the song are
+/// passed over.
+SongRoles applyRoleChoices(midiSong& song, const SongRoles& classified, const RoleChoices& choices);
+
+/// The first choice whose track the song does not have, or none.
+std::optional<RoleChoice> choiceOutsideSong(const midiSong& song, const RoleChoices& choices);
 
 /// The tempo (microseconds per quarter note) in force where the melody started when the song was
 /// loaded, or where the song's first note stood when the melody track has no notes: what Play

@@ -81,6 +81,7 @@ void printNote(const anyEvent& e, TextOutput& out) {
 
 int arrangeCommand(const Args& args, std::ostream& out) {
     const std::vector<int> sizes = parseSizes(args.value("--size").value_or("2"));
+    roleChoicesOption(args);  // wrong usage before the file is read
     if (const auto low = args.value("--low"))
         parseInteger(*low, INT_MIN, INT_MAX, "--low");
     if (const auto high = args.value("--high"))
@@ -93,7 +94,9 @@ int arrangeCommand(const Args& args, std::ostream& out) {
         out << "error " << e.what() << '\n';
         return 1;
     }
-    const SongRoles roles = classifyTracks(song);
+    const RoleChoices choices = roleChoicesOption(args);
+    checkRoleChoices(choices, song.trackListCount());
+    const SongRoles roles = applyRoleChoices(song, classifyTracks(song), choices);
 
     PlayListOwner owner(song);
     midiTrack& playList = owner.list();

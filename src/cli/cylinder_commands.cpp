@@ -198,7 +198,8 @@ int cylinderCommand(const Args& args, std::ostream& out) {
         const Comb comb = findComb(*args.value("--comb"), userCombFolder());
         midiSong song;
         load(song, file);
-        const SongRoles roles = classifyTracks(song);
+        checkRoleChoices(arrangement.roleChoices, song.trackListCount());
+        const SongRoles roles = applyRoleChoices(song, classifyTracks(song), arrangement.roleChoices);
         PlayListOwner owner(song);
         const Cylinder cylinder =
             makeCylinder(song, owner.list(), roles, arrangement, comb, options);

@@ -25,12 +25,14 @@ int exportCommand(const Args& args, std::ostream& out) {
     const auto target = args.value("-o");
     if (!target)
         throw UsageError{"export needs -o OUT"};
-    const ArrangementOptions options = arrangementOptions(sizeOption(args), args);
+    ArrangementOptions options = arrangementOptions(sizeOption(args), args);
+    addPerformanceOptions(options, args);
 
     return reportingFileErrors(out, [&] {
         midiSong song;
         load(song, args.file());
-        const SongRoles roles = classifyTracks(song);
+        checkRoleChoices(options.roleChoices, song.trackListCount());
+        const SongRoles roles = applyRoleChoices(song, classifyTracks(song), options.roleChoices);
         PlayListOwner owner(song);
         const ExportTempo tempo = args.flag("--tempo") ? ExportTempo::BaseTempo : ExportTempo::None;
         const ByteSink file = exportArrangement(song, owner.list(), roles, options, tempo);

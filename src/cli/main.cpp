@@ -30,30 +30,33 @@ const std::vector<Command>& commands() {
         {"describe", "FILE", {}, {}, describeCommand},
         {"write", "FILE -o OUT", {}, {"-o"}, writeCommand},
         {"arrange",
-         "FILE [--size S[,S...]] [--reduce] [--low L] [--high H]",
+         "FILE [--size S[,S...]] [--reduce] [--low L] [--high H] [--roles T=ROLE[,T=ROLE...]]",
          {"--reduce"},
-         {"--size", "--low", "--high"},
+         {"--size", "--low", "--high", "--roles"},
          arrangeCommand},
         {"export",
-         "FILE -o OUT [--size S] [--reduce] [--tempo]",
+         "FILE -o OUT [--size S] [--reduce] [--tempo] [--roles T=ROLE[,...]] [--transpose N]\n"
+         "       [--speed PERCENT]",
          {"--reduce", "--tempo"},
-         {"-o", "--size"},
+         {"-o", "--size", "--roles", "--transpose", "--speed"},
          exportCommand},
         {"play",
          "FILE [--size S] [--reduce] [--device ID] [--once] [--spring P | --battery] [--vigor]\n"
-         "       [--box NAME [--transpose auto|N] [--mm-per-beat auto|X]]\n"
+         "       [--roles T=ROLE[,...]] [--transpose N] [--speed PERCENT] [--from SECONDS]\n"
+         "       [--loop A-B] [--box NAME [--transpose auto|N] [--mm-per-beat auto|X]]\n"
          "       [--comb NAME [--transpose auto|N] [--turn SECONDS]]",
          {"--reduce", "--once", "--battery", "--vigor"},
          {"--size", "--device", "--spring", "--box", "--transpose", "--mm-per-beat", "--comb",
-          "--turn"},
+          "--turn", "--roles", "--speed", "--from", "--loop"},
          playCommand},
         {"render",
          "FILE -o OUT.wav [--size S] [--reduce] [--soundfont PATH] [--rate HZ]\n"
+         "       [--roles T=ROLE[,...]] [--transpose N] [--speed PERCENT]\n"
          "       [--box NAME [--transpose auto|N] [--mm-per-beat auto|X]]\n"
          "       [--comb NAME [--transpose auto|N] [--turn SECONDS]]",
          {"--reduce"},
          {"-o", "--size", "--soundfont", "--rate", "--box", "--transpose", "--mm-per-beat",
-          "--comb", "--turn"},
+          "--comb", "--turn", "--roles", "--speed"},
          renderCommand},
         {"devices", "", {}, {}, devicesCommand},
         {"list", "FILE", {}, {}, listCommand},
@@ -66,16 +69,18 @@ const std::vector<Command>& commands() {
         {"boxes", "", {}, {}, boxesCommand},
         {"strip",
          "FILE --box NAME [-o OUT] [--size S] [--reduce] [--transpose auto|N]\n"
-         "       [--mm-per-beat auto|X] [--paper A4|A3|Letter] [--bed WxH]",
+         "       [--mm-per-beat auto|X] [--paper A4|A3|Letter] [--bed WxH] [--roles T=ROLE[,...]]\n"
+         "       [--speed PERCENT]",
          {"--reduce"},
-         {"-o", "--box", "--size", "--transpose", "--mm-per-beat", "--paper", "--bed"},
+         {"-o", "--box", "--size", "--transpose", "--mm-per-beat", "--paper", "--bed", "--roles",
+          "--speed"},
          stripCommand},
         {"combs", "", {}, {}, combsCommand},
         {"cylinder",
          "FILE --comb NAME -o OUT [--size S] [--reduce] [--transpose auto|N]\n"
-         "       [--turn SECONDS]",
+         "       [--turn SECONDS] [--roles T=ROLE[,...]]",
          {"--reduce"},
-         {"-o", "--comb", "--size", "--transpose", "--turn"},
+         {"-o", "--comb", "--size", "--transpose", "--turn", "--roles"},
          cylinderCommand},
     };
     return all;
@@ -100,8 +105,10 @@ std::string usage() {
         "output. NAME: a paper-strip box that qazmir-cli boxes lists (for --comb, a comb\n"
         "that qazmir-cli combs lists), or a profile's path. OUT of strip: .csv, .svg, .pdf,\n"
         "-cut.svg, .dxf or .mid picks what is written; of cylinder: .stl, .3mf, .scad, .csv or\n"
-        ".mid. -- ends the options; --name=value is --name value. The manual page\n"
-        "qazmir-cli(1) explains every command and option.\n";
+        ".mid. ROLE: melody, bass, busiest, other or off (T counts the tracks from 0).\n"
+        "--transpose N: -12 to 12 semitones; --speed: 25 to 200 per cent of the song's tempo.\n"
+        "-- ends the options; --name=value is --name value. The manual page qazmir-cli(1)\n"
+        "explains every command and option.\n";
     return text;
 }
 

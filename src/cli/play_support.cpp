@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/play_support.h"
 
+#include <charconv>
 #include <chrono>
 
 #include "cli/cli_options.h"
@@ -20,14 +21,44 @@ bool PlayerSetup::openOutput(int deviceId, std::ostream& out) {
     return true;
 }
 
+namespace {
+
+/// A time in seconds: a decimal number from 0 up to a day.
+double seconds(const std::string& text, const std::string& what) {
+    double v = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+        !(v >= 0 && v <= 86400))
+        throw UsageError{what + ": expected seconds, a number from 0 to 86400"};
+    return v;
+}
+
+}  // namespace
+
 PlayOptions playOptions(const Args& args) {
     if (args.value("--spring") && args.flag("--battery"))
         throw UsageError{"--spring and --battery exclude each other"};
     PlayOptions options;
     options.arrangement = arrangementOptions(sizeOption(args), args);
+    addPerformanceOptions(options.arrangement, args);
     options.springPosition = args.integer("--spring", 2, 0, 4);
     options.plutoniumBattery = args.flag("--battery");
     options.vigor = args.flag("--vigor");
+    if (const auto from = args.value("--from"))
+        options.fromSeconds = seconds(*from, "--from");
+    if (const auto loop = args.value("--loop")) {
+        if (args.flag("--once"))
+            throw UsageError{"--loop repeats a passage of a song that repeats: not with --once"};
+        const std::size_t dash = loop->find('-', 1);
+        const UsageError wrong{"--loop: expected A-B, seconds from A to a later B"};
+        if (dash == std::string::npos)
+            throw wrong;
+        const double a = seconds(loop->substr(0, dash), "--loop");
+        const double b = seconds(loop->substr(dash + 1), "--loop");
+        if (!(b > a))
+            throw wrong;
+        options.loopSeconds.emplace(a, b);
+    }
     return options;
 }
 

@@ -67,7 +67,8 @@ struct PlayerSetup {
     MusicBoxPlayer player{sequencer, loop, timer, sounds};
 };
 
-/// --size, --reduce, --spring, --battery and --vigor as a Play reads them.
+/// --size, --reduce, --roles, --transpose, --speed, --spring, --battery, --vigor, --from and
+/// --loop as a Play reads them.
 PlayOptions playOptions(const Args& args);
 
 /// The text of a failed open of output `deviceId` as a command line words it (the player's texts

@@ -104,6 +104,7 @@ int playCommand(const Args& args, std::ostream& out) {
     PlaySession session(setup, options, out);
     try {
         session.player().LoadByName(args.file());
+        checkRoleChoices(options.arrangement.roleChoices, session.player().Song().trackListCount());
         if (options.paperStrip)
             checkCanLayOut(session.player().Song());
         if (options.cylinder)
@@ -135,10 +136,12 @@ int renderCommand(const Args& args, std::ostream& out) {
     RenderOptions render;
     render.soundFont = args.value("--soundfont").value_or(findSoundFont(standardSoundFonts()));
     render.sampleRate = args.integer("--rate", 44100, 8000, 96000);
-    const ArrangementOptions options = arrangementOptions(sizeOption(args), args);
+    ArrangementOptions options = arrangementOptions(sizeOption(args), args);
+    addPerformanceOptions(options, args);
     return reportingFileErrors(out, [&] {
         const PlayedMechanism mechanism = playedMechanismOption(args);
         SongRender song(args.file(), options, render, mechanism.paperStrip, mechanism.cylinder);
+        checkRoleChoices(options.roleChoices, song.trackCount());
         if (!song.error().empty()) {
             out << "error " << song.error() << '\n';
             return 1;

@@ -95,12 +95,13 @@ std::string oneDecimal(double v) {
     return text;
 }
 
-void printReport(const PaperStrip& strip, const PrintLayout* print, std::ostream& out) {
+void printReport(const PaperStrip& strip, const PrintLayout* print, int speedPercent,
+                 std::ostream& out) {
     const StripFit& fit = strip.fit;
     const FitCounts counts = fit.counts();
     char transpose[16];
     std::snprintf(transpose, sizeof transpose, "%+d", fit.transpose);
-    const std::optional<double> rpm = fit.crankRpm(strip.baseTempo);
+    const std::optional<double> rpm = fit.crankRpm(tempoAtSpeed(strip.baseTempo, speedPercent));
     out << "box " << fit.mechanism.name << '\n'
         << "transpose " << transpose << '\n'
         << "mm-per-beat " << oneDecimal(fit.mmPerBeat) << '\n'
@@ -152,14 +153,14 @@ FitOptions fitOptions(const Args& args) {
 }
 
 std::optional<PaperStripBox> paperStripOption(const Args& args) {
-    const FitOptions fit = fitOptions(args);
     const auto name = args.value("--box");
     if (!name) {
-        if (args.value("--transpose") || args.value("--mm-per-beat"))
-            throw UsageError{"--transpose and --mm-per-beat need --box"};
+        // Without a box, --transpose is the music box's own (addPerformanceOptions).
+        if (args.value("--mm-per-beat"))
+            throw UsageError{"--mm-per-beat needs --box"};
         return std::nullopt;
     }
-    return PaperStripBox{findMechanism(*name, userBoxFolder()), fit};
+    return PaperStripBox{findMechanism(*name, userBoxFolder()), fitOptions(args)};
 }
 
 int boxesCommand(const Args& args, std::ostream& out) {
@@ -185,12 +186,14 @@ int stripCommand(const Args& args, std::ostream& out) {
     const CutterBed bed = bedOption(args);
     const FitOptions fit = fitOptions(args);
     const ArrangementOptions options = arrangementOptions(sizeOption(args), args);
+    const int speed = args.integer("--speed", kNormalSpeed, kSlowestSpeed, kFastestSpeed);
 
     return reportingFileErrors(out, [&] {
         const PaperStripBox box{findMechanism(*args.value("--box"), userBoxFolder()), fit};
         midiSong song;
         load(song, file);
-        const SongRoles roles = classifyTracks(song);
+        checkRoleChoices(options.roleChoices, song.trackListCount());
+        const SongRoles roles = applyRoleChoices(song, classifyTracks(song), options.roleChoices);
         PlayListOwner owner(song);
         const PaperStrip strip = makePaperStrip(song, owner.list(), roles, options, box);
         // The pieces are cut once, for the pages and for what the report and warnings say.
@@ -204,7 +207,7 @@ int stripCommand(const Args& args, std::ostream& out) {
                 return status;
         }
         // The listing on standard output stays a CSV file of its own.
-        printReport(strip, printed, target == "-" ? std::cerr : out);
+        printReport(strip, printed, speed, target == "-" ? std::cerr : out);
         for (const std::string& warning : stripWarnings(strip, printed, true))
             std::cerr << "warning " << warning << '\n';
         return 0;

@@ -16,8 +16,10 @@
 #include "gui/messages.h"
 #include "gui/option_dialog.h"
 #include "gui/program_keys.h"
+#include "gui/song_choices.h"
 #include "gui/sounds.h"
 #include "gui/spring_window.h"
+#include "gui/tracks_window.h"
 #include "jukebox/given_paths.h"
 #include "playback/synth_output.h"
 #include "cylinder/comb.h"
@@ -64,6 +66,7 @@ Application::Application(StartupOptions options) : settings_(std::move(options.s
     connect(option_.get(), &TOption::mechanismChosen, box_.get(),
             [box = box_.get()](const QString& name) { box->setMechanism(name.toStdString()); });
     tellMissingMechanism();
+    keepSongChoices(*mainform_, *option_, settings_);
     midiDevice_->setOption(option_.get());
     logWindow_ = std::make_unique<TLogWindow>(eventLog_);
     spring_ = std::make_unique<TSpring>(mainform_->player().Spring());
@@ -73,6 +76,7 @@ Application::Application(StartupOptions options) : settings_(std::move(options.s
         [option = option_.get()] { return option->playOptions(); });
     mainform_->setPeers(
         {midiDevice_.get(), option_.get(), logWindow_.get(), version_.get(), jbox_.get()});
+    addTracksWindow(*mainform_, *option_);
     shareKeysOfTheBox();
 }
 

@@ -117,6 +117,20 @@ StripViewWindow& TMainform::stripView() {
         connect(this, &TMainform::stateChanged, stripView_, &StripViewWindow::refresh);
         connect(this, &TMainform::stateChanged, &stripView_->canvas(), &StripCanvas::stateChanged);
         connect(this, &TMainform::songChanged, stripView_, &StripViewWindow::refresh);
+        StripCanvas* canvas = &stripView_->canvas();
+        connect(canvas, &StripCanvas::startRequested, this, [this](std::int32_t tick) {
+            if (player_->isPlaying() && !player_->isSettingUp()) {
+                player_->seekTo(tick);
+            } else if (!player_->isPlaying() && player_->SongLoaded()) {
+                PlayOptions options = peers_.option->playOptions();
+                options.fromTick = tick;
+                options.loopTicks = stripView_->canvas().loop();
+                player_->PlayClick(options, false);
+            }
+        });
+        connect(canvas, &StripCanvas::loopChanged, this,
+                [this] { player_->setLoop(stripView_->canvas().loop()); });
+        connect(this, &TMainform::songChanged, canvas, &StripCanvas::clearLoop);
         // Stopped, the view shows what the next Play would play: a changed option shows at once.
         if (peers_.option != nullptr)
             connect(peers_.option, &TOption::arrangementOptionsChanged, stripView_,

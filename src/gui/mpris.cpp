@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "app/spring.h"
@@ -89,7 +90,24 @@ QVariantMap MprisService::playerProperties() const {
         {"CanGoNext", adaptor->canGoNext()},
         {"CanPlay", adaptor->canPlay()},
         {"CanPause", adaptor->canPause()},
+        {"CanSeek", adaptor->canSeek()},
     };
+}
+
+bool MprisService::canSeek() const {
+    MusicBoxPlayer& player = app_.Mainform().player();
+    return player.isPlaying() && !player.isSettingUp() && player.BaseTempo() > 0;
+}
+
+bool MprisService::seekTo(qlonglong position) {
+    if (!canSeek())
+        return false;
+    MusicBoxPlayer& player = app_.Mainform().player();
+    const std::int64_t division = std::max<std::int64_t>(1, player.Song().division);
+    const std::int64_t tick = std::clamp<std::int64_t>(
+        std::int64_t{position} * division / player.BaseTempo(), 0, INT32_MAX);
+    player.seekTo(static_cast<std::int32_t>(tick));
+    return true;
 }
 
 void MprisService::announceChanges() {
@@ -249,6 +267,26 @@ void MprisPlayer::Next() {
     QAction* skip = service_->app().JBox().ActionSkip;
     if (skip->isEnabled())
         skip->trigger();
+}
+
+void MprisPlayer::Seek(qlonglong offset) {
+    if (!canSeek())
+        return;
+    const qlonglong target = std::max<qlonglong>(0, position() + offset);
+    if (target > service_->passLength()) {
+        Next();
+        return;
+    }
+    if (service_->seekTo(target))
+        emit Seeked(position());
+}
+
+void MprisPlayer::SetPosition(const QDBusObjectPath& track, qlonglong position) {
+    const auto current = metadata().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>();
+    if (!canSeek() || track != current || position < 0 || position > service_->passLength())
+        return;
+    if (service_->seekTo(position))
+        emit Seeked(this->position());
 }
 
 void MprisPlayer::OpenUri(const QString& uri) {

@@ -37,6 +37,13 @@ class MprisService final : public QObject, public QDBusContext {
     QString openUri(const QString& uri);
     /// Compares the properties with those last announced and announces the changed ones.
     void announceChanges();
+    /// One pass of the current song at its base tempo, microseconds.
+    qlonglong passLength() const { return passLength_; }
+    /// Whether the song itself plays, so that it can be moved within.
+    bool canSeek() const;
+    /// Goes on from `position` microseconds into the pass, at the base tempo; false when
+    /// nothing plays that could.
+    bool seekTo(qlonglong position);
 
   private:
     void songChanged();
@@ -114,7 +121,7 @@ class MprisPlayer final : public QDBusAbstractAdaptor {
     bool canGoPrevious() const { return false; }
     bool canPlay() const;
     bool canPause() const;
-    bool canSeek() const { return false; }
+    bool canSeek() const { return service_->canSeek(); }
     bool canControl() const { return true; }
 
   public slots:
@@ -124,8 +131,12 @@ class MprisPlayer final : public QDBusAbstractAdaptor {
     void Stop();
     void Next();
     void Previous() {}
-    void Seek(qlonglong) {}
-    void SetPosition(const QDBusObjectPath&, qlonglong) {}
+    /// Moves by `offset` microseconds: before the start goes to the start, beyond the end acts
+    /// as Next.
+    void Seek(qlonglong offset);
+    /// Moves to `position` of the song `track`, when that is the song playing and the position
+    /// lies within it.
+    void SetPosition(const QDBusObjectPath& track, qlonglong position);
     void OpenUri(const QString& uri);
 
   signals:

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -146,6 +147,7 @@ void TOption::createControls() {
     MidiErrorSound = new QCheckBox(QStringLiteral("MIDI Error Sound"), this);
     MidiErrorSound->setChecked(true);
     MidiErrorSound->hide();
+    createPerformanceControls();
     arrangeControls();
 }
 
@@ -185,6 +187,7 @@ void TOption::arrangeControls() {
     all->setContentsMargins(8, 8, 8, 4);
     all->setSpacing(4);
     all->addLayout(top, 1);
+    all->addLayout(performanceRow());
     all->addLayout(bottom);
     // The dialog is as large as its controls need, measured anew whenever what they need changes
     // (a mechanism's name, the font the style gives them when shown, the scale), and never less
@@ -310,7 +313,54 @@ PlayOptions TOption::playOptions() const {
     options.paperStrip = paperStripBox();
     options.crank = options.paperStrip.has_value();
     options.cylinder = cylinderBox();
+    options.arrangement.transpose = Transpose->value();
+    options.arrangement.speedPercent = Speed->value();
+    options.arrangement.roleChoices = roleChoices_;
     return options;
+}
+
+void TOption::createPerformanceControls() {
+    TransposeLabel = new QLabel(QStringLiteral("&Transpose"), this);
+    Transpose = new QSpinBox(this);
+    Transpose->setRange(-kLargestBoxTranspose, kLargestBoxTranspose);
+    Transpose->setSuffix(QStringLiteral(" semitones"));
+    Transpose->setValue(0);
+    TransposeLabel->setBuddy(Transpose);
+    SpeedLabel = new QLabel(QStringLiteral("S&peed"), this);
+    Speed = new QSpinBox(this);
+    Speed->setRange(kSlowestSpeed, kFastestSpeed);
+    Speed->setSingleStep(5);
+    Speed->setSuffix(QStringLiteral(" %"));
+    Speed->setValue(kNormalSpeed);
+    SpeedLabel->setBuddy(Speed);
+    connect(Transpose, &QSpinBox::valueChanged, this, [this] {
+        emit arrangementOptionsChanged();
+        emit performanceChanged();
+    });
+    connect(Speed, &QSpinBox::valueChanged, this, &TOption::performanceChanged);
+    // Tab goes through them where their row stands: after the spring, before the mechanism.
+    setTabOrder(Activewhilefirstchorus, Transpose);
+    setTabOrder(Transpose, Speed);
+    setTabOrder(Speed, MechanismChoice);
+    setTabOrder(MechanismChoice, ButtonClose);
+}
+
+QLayout* TOption::performanceRow() {
+    auto* row = new QHBoxLayout;
+    row->addWidget(TransposeLabel);
+    row->addWidget(Transpose);
+    row->addSpacing(12);
+    row->addWidget(SpeedLabel);
+    row->addWidget(Speed);
+    row->addStretch(1);
+    return row;
+}
+
+void TOption::setTransposeAndSpeed(int transpose, int speedPercent) {
+    const QSignalBlocker quietTranspose(Transpose);
+    const QSignalBlocker quietSpeed(Speed);
+    Transpose->setValue(transpose);
+    Speed->setValue(speedPercent);
 }
 
 std::vector<std::string> TOption::settingsValues() const {

@@ -21,6 +21,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSlider;
+class QSpinBox;
 
 namespace qz {
 class SettingsPlace;
@@ -84,6 +85,16 @@ class TOption final : public QDialog {
 
     /// Whether the box plays now: a change of what a Play arranges then waits for the next Play.
     void setBoxPlaying(bool playing);
+    QLabel* TransposeLabel = nullptr;
+    QSpinBox* Transpose = nullptr;  // semitones, -12 to 12
+    QLabel* SpeedLabel = nullptr;
+    QSpinBox* Speed = nullptr;  // per cent of the song's tempo, 25 to 200
+
+    /// The song's transposition and speed, as the song just loaded brings them.
+    void setTransposeAndSpeed(int transpose, int speedPercent);
+    /// The roles chosen for the song loaded, which every Play and view of it takes.
+    void setRoleChoices(RoleChoices choices) { roleChoices_ = std::move(choices); }
+    const RoleChoices& roleChoices() const { return roleChoices_; }
 
     /// Writes "qzopt.prf" whenever the dialog closes, by "Ok" or by its close box.
     void done(int result) override;
@@ -91,9 +102,11 @@ class TOption final : public QDialog {
   signals:
     /// The user chose another mechanism: "Cylinder" or its name.
     void mechanismChosen(const QString& name);
-    /// The user changed what the next Play arranges with: the size, Reduce Track or the
-    /// mechanism.
+    /// The user changed what the next Play arranges with: the size, Reduce Track, the
+    /// mechanism or the transposition.
     void arrangementOptionsChanged();
+    /// The user changed the transposition or the speed.
+    void performanceChanged();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -101,6 +114,10 @@ class TOption final : public QDialog {
   private:
     void createControls();
     void arrangeControls();
+    /// Transpose and speed belong to the song playing, not to the box: kept apart from the
+    /// designed controls, in a row of their own.
+    void createPerformanceControls();
+    QLayout* performanceRow();
     void fixSize();
     void selectSize(int index);
     void SizeClick(int index);
@@ -112,6 +129,7 @@ class TOption final : public QDialog {
     std::vector<qz::Mechanism> mechanisms_;   // the paper-strip ones, as listed after the cylinder
     QStringList profileErrors_;               // not yet told
     bool boxPlaying_ = false;
+    RoleChoices roleChoices_;                 // the song's, not the box's: never in "qzopt.prf"
 };
 
 }  // namespace qz::gui

@@ -5,6 +5,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -35,6 +37,8 @@ constexpr int kFramesPerScrollBarMove = 8;
 const QColor kPaper(250, 244, 226);
 const QColor kLaneLine(214, 200, 168);
 const QColor kComb(190, 40, 30);
+const QColor kLoop(120, 170, 230, 60);  // the passage that repeats, over the paper
+constexpr int kDragAtLeast = 4;         // pixels a press moves before it marks a passage
 
 int divisionOf(MusicBoxPlayer& player) {
     return std::max<int>(1, player.monitor().position().division);
@@ -202,6 +206,7 @@ void StripCanvas::repaintAll() {
     paintedPerTick_ = pixelsPerTick();
     paintedLeft_ = std::round(leftTick(Clock::now()) * paintedPerTick_);
     viewport()->update();
+    emit positionMoved(combTick(Clock::now()));
 }
 
 void StripCanvas::nextFrame() {
@@ -221,8 +226,10 @@ void StripCanvas::nextFrame() {
         viewport()->update(QRect(comb + dx - 3, 0, 7, viewport()->height()));
     }
     // The bar is there to be seen and grabbed, not to move smoothly: a few times a second will do.
-    if (++frameCount_ % kFramesPerScrollBarMove == 0)
+    if (++frameCount_ % kFramesPerScrollBarMove == 0) {
         syncScrollBar();
+        emit positionMoved(combTick(Clock::now()));
+    }
 }
 
 void StripCanvas::scrollContentsBy(int, int) {
@@ -271,6 +278,12 @@ void StripCanvas::paintArea(QPainter& painter, const QRect& area) {
     painter.save();
     painter.setClipRect(area);
     painter.fillRect(area, kPaper);
+    const double perTickHere = paintedPerTick_ > 0 ? paintedPerTick_ : pixelsPerTick();
+    if (loop_) {
+        painter.fillRect(QRectF(loop_->first * perTickHere - paintedLeft_, area.top(),
+                                (loop_->second - loop_->first) * perTickHere, area.height()),
+                         kLoop);
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(kLaneLine, 0.8));
     // The lanes' places, worked out once for the area rather than once for each note.
@@ -342,6 +355,10 @@ void StripCanvas::wheelEvent(QWheelEvent* event) {
 }
 
 void StripCanvas::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && loop_) {
+        setLoop(std::nullopt);
+        return;
+    }
     switch (event->key()) {
         case Qt::Key_Shift:
         case Qt::Key_Control:
@@ -390,12 +407,63 @@ void StripCanvas::hideEvent(QHideEvent* event) {
 }
 
 bool StripCanvas::viewportEvent(QEvent* event) {
+    if (pointerEvent(event))
+        return true;
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
         showToolTip(help->pos(), help->globalPos());
         return true;
     }
     return QAbstractScrollArea::viewportEvent(event);
+}
+
+std::int32_t StripCanvas::tickAtX(double x) const {
+    const double tick = leftTick(Clock::now()) + x / pixelsPerTick();
+    return static_cast<std::int32_t>(std::clamp<double>(tick, 0, layout_->endTick));
+}
+
+bool StripCanvas::pointerEvent(QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+        type != QEvent::MouseButtonRelease)
+        return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint at = mouse->position().toPoint();
+    if (type == QEvent::MouseButtonPress) {
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        pressedAt_ = at;
+        dragging_ = false;
+        return true;
+    }
+    if (!pressedAt_)
+        return false;
+    const std::int32_t from = tickAtX(pressedAt_->x());
+    const std::int32_t to = tickAtX(at.x());
+    if (type == QEvent::MouseMove) {
+        dragging_ = dragging_ || std::abs(at.x() - pressedAt_->x()) >= kDragAtLeast;
+        if (dragging_ && from != to)
+            setLoop(std::pair{std::min(from, to), std::max(from, to)});
+        return true;
+    }
+    pressedAt_.reset();
+    if (dragging_) {
+        dragging_ = false;
+        return true;
+    }
+    // A click outside the passage lets it go; the song plays from where the click fell.
+    if (loop_ && (to < loop_->first || to >= loop_->second))
+        setLoop(std::nullopt);
+    emit startRequested(to);
+    return true;
+}
+
+void StripCanvas::setLoop(std::optional<std::pair<std::int32_t, std::int32_t>> loop) {
+    if (loop == loop_)
+        return;
+    loop_ = loop;
+    repaintAll();
+    emit loopChanged();
 }
 
 void StripCanvas::showToolTip(const QPoint& at, const QPoint& global) {
@@ -429,7 +497,11 @@ StripViewWindow::StripViewWindow(MusicBoxPlayer& player, BoxWorks& works, QWidge
     resize(640, 300);
     auto* layout = new QVBoxLayout(this);
     heading_ = new QLabel(this);
-    layout->addWidget(heading_);
+    position_ = new QLabel(this);
+    auto* top = new QHBoxLayout;
+    top->addWidget(heading_, 1);
+    top->addWidget(position_);
+    layout->addLayout(top);
     auto* legend = new QHBoxLayout;
     for (int f = 0; f < kShownFates; ++f) {
         const auto fate = static_cast<ShownFate>(f);
@@ -457,6 +529,7 @@ StripViewWindow::StripViewWindow(MusicBoxPlayer& player, BoxWorks& works, QWidge
     layout->addLayout(legend);
     canvas_ = new StripCanvas(player_, this);
     layout->addWidget(canvas_, 1);
+    connect(canvas_, &StripCanvas::positionMoved, this, &StripViewWindow::showPosition);
     connect(&works, &BoxWorks::soundDelivered, this, [this] {
         // Deliveries come many times a second while the song sounds; only a new arrangement (a
         // Play's first notes) asks for a new layout.
@@ -487,6 +560,24 @@ void StripViewWindow::refresh() {
                                 QString::fromStdString(player_.stripFit()->mechanism.title)
                           : QStringLiteral("Cylinder unrolled"));
     canvas_->stateChanged();
+}
+
+void StripViewWindow::showPosition(double tick) {
+    // While arranging aside the song belongs to the arrangement.
+    if (player_.isArranging() || !player_.SongLoaded())
+        return;
+    const double seconds = player_.secondsAtTick(static_cast<std::int32_t>(tick), kNormalSpeed);
+    const midiSong& song = player_.Song();
+    // The play list counts from the song's first note.
+    const std::int64_t start = std::clamp(song.firstNoteTick, 0, std::max(0, song.lastTick));
+    const auto songTick = static_cast<std::int32_t>(
+        std::min<std::int64_t>(start + static_cast<std::int64_t>(tick), INT32_MAX));
+    const int bar = song.tickToMeasure(songTick).measure + 1;
+    const int whole = static_cast<int>(seconds);
+    position_->setText(QStringLiteral("%1:%2  bar %3")
+                           .arg(whole / 60)
+                           .arg(seconds - whole / 60 * 60, 4, 'f', 1, QLatin1Char('0'))
+                           .arg(bar));
 }
 
 void StripViewWindow::showEvent(QShowEvent* event) {

@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "strip/strip_view_layout.h"
@@ -64,6 +66,21 @@ class StripCanvas final : public QAbstractScrollArea {
     /// The play state may have changed: starts or stops the frames.
     void stateChanged();
 
+    /// The passage marked by a drag (from, to ticks of the play list); none when there is none.
+    std::optional<std::pair<std::int32_t, std::int32_t>> loop() const { return loop_; }
+    /// Lets go of the passage marked.
+    void clearLoop() { setLoop(std::nullopt); }
+    /// The tick of the play list under viewport x.
+    std::int32_t tickAtX(double x) const;
+
+  signals:
+    /// A click: the song is to play from `tick` of the play list.
+    void startRequested(std::int32_t tick);
+    /// A drag marked a passage to repeat, or Escape or a click outside it cleared it.
+    void loopChanged();
+    /// The comb line stands at another tick.
+    void positionMoved(double tick);
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -94,6 +111,9 @@ class StripCanvas final : public QAbstractScrollArea {
     const QPixmap& dot(ShownFate fate, double radius);
     void userScrolled(int value);
     void showToolTip(const QPoint& at, const QPoint& global);
+    /// Clicks and drags that start the song somewhere or mark a passage; whether it took `event`.
+    bool pointerEvent(QEvent* event);
+    void setLoop(std::optional<std::pair<std::int32_t, std::int32_t>> loop);
 
     MusicBoxPlayer& player_;
     std::shared_ptr<const StripViewLayout> layout_ = std::make_shared<const StripViewLayout>();
@@ -112,6 +132,9 @@ class StripCanvas final : public QAbstractScrollArea {
     std::vector<QPixmap> dots_;
     double dotRadius_ = 0;
     qreal dotRatio_ = 0;
+    std::optional<std::pair<std::int32_t, std::int32_t>> loop_;
+    std::optional<QPoint> pressedAt_;
+    bool dragging_ = false;
 };
 
 class StripViewWindow final : public QWidget {
@@ -133,10 +156,13 @@ class StripViewWindow final : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
+    void showPosition(double tick);
+
     MusicBoxPlayer& player_;
     BoxWorks& works_;
     StripCanvas* canvas_ = nullptr;
     QLabel* heading_ = nullptr;
+    QLabel* position_ = nullptr;  // where the comb stands: time and bar
     std::function<void(MusicBoxPlayer&)> arrangeForView_;
     std::uint64_t shownArrangement_ = ~std::uint64_t{0};
 };

@@ -51,44 +51,111 @@ bool Sequencer::Start(midiTrack* list, bool repeat, bool resume) {
     bool began = false;
     {
         const std::lock_guard lock(mutex_);
-        passes_ = 0;
-        if (list == nullptr || list->count() == 0 || !device_.isOpen())
-            return false;
-        // Callers start only while nothing plays; should a chain still run, it ends here, so that
-        // never more than one timer is armed.
-        previous = retireRunLocked();
-        repeatMode_ = repeat;
-        if (!resume) {
-            playPosition_ = 0;
-            list->expandDurations();
-        } else if (atEnd(*list)) {
-            // A single-pass song that ended by itself has no next group: resuming plays it again.
-            playPosition_ = 0;
-        }
-        if (atEnd(*list))
-            return false;  // nothing but empty slots
-        const auto now = timers_.now();
-        origin_ = now;
-        clock_.anchor(nextTick(*list), 0, currentTempo_, playDivision(*list));
-        const std::int32_t sent = sendGroup(*list, notices);
-        if (!atEnd(*list)) {
-            retempoAfter(*list, sent);
-            const auto due = origin_ + micros(clock_.due(nextTick(*list)));
-            // The first timer is never armed for less than a millisecond.
-            const std::uint32_t id = armTimer(list, std::max(due, now + kSameCallbackWindow));
-            if (id == 0) {
-                notices.push_back({{}, kTimerError, run_});
-            } else {
-                timerId_ = id;
-                playing_ = true;
-                began = true;
-            }
-        }
+        began = startLocked(list, repeat, resume, std::nullopt, notices, previous);
     }
     if (previous != 0)
         timers_.killEvent(previous);
     deliver(notices);
     return began;
+}
+
+bool Sequencer::StartAt(midiTrack* list, bool repeat, std::int32_t fromTick) {
+    Notices notices;
+    std::uint32_t previous = 0;
+    bool began = false;
+    {
+        const std::lock_guard lock(mutex_);
+        began = startLocked(list, repeat, false, fromTick, notices, previous);
+    }
+    if (previous != 0)
+        timers_.killEvent(previous);
+    deliver(notices);
+    return began;
+}
+
+bool Sequencer::startLocked(midiTrack* list, bool repeat, bool resume,
+                            std::optional<std::int32_t> from, Notices& notices,
+                            std::uint32_t& previous) {
+    passes_ = 0;
+    if (list == nullptr || list->count() == 0 || !device_.isOpen())
+        return false;
+    // Callers start only while nothing plays; should a chain still run, it ends here, so that
+    // never more than one timer is armed.
+    previous = retireRunLocked();
+    repeatMode_ = repeat;
+    if (!resume) {
+        playPosition_ = 0;
+        list->expandDurations();
+        if (from)
+            playPosition_ = positionOfTick(*list, *from);
+    } else if (atEnd(*list)) {
+        // A single-pass song that ended by itself has no next group: resuming plays it again.
+        playPosition_ = 0;
+    }
+    if (atEnd(*list))
+        return false;  // nothing but empty slots, or nothing after the start
+    const auto now = timers_.now();
+    origin_ = now;
+    clock_.anchor(nextTick(*list), 0, currentTempo_, playDivision(*list));
+    const std::int32_t sent = sendGroup(*list, notices);
+    if (atEnd(*list) && !atLoopEnd(*list))
+        return false;
+    retempoAfter(*list, sent);
+    const std::int32_t next = atLoopEnd(*list) ? loop_->second : nextTick(*list);
+    const auto due = origin_ + micros(clock_.due(next));
+    // The first timer is never armed for less than a millisecond.
+    lastPassTick_ = sent;
+    const std::uint32_t id = armTimer(list, std::max(due, now + kSameCallbackWindow));
+    if (id == 0) {
+        notices.push_back({{}, kTimerError, run_});
+        return false;
+    }
+    timerId_ = id;
+    playing_ = true;
+    return true;
+}
+
+void Sequencer::setLoop(std::int32_t fromTick, std::int32_t toTick) {
+    const std::lock_guard lock(mutex_);
+    if (toTick > fromTick)
+        loop_.emplace(fromTick, toTick);
+    else
+        loop_.reset();
+}
+
+void Sequencer::clearLoop() {
+    const std::lock_guard lock(mutex_);
+    loop_.reset();
+}
+
+std::optional<std::pair<std::int32_t, std::int32_t>> Sequencer::loop() const {
+    const std::lock_guard lock(mutex_);
+    return loop_;
+}
+
+int Sequencer::positionOfTick(const midiTrack& list, std::int32_t tick) {
+    const auto at = std::find_if(list.events.begin(), list.events.end(), [tick](const anyEvent* e) {
+        return e != nullptr && e->tick >= tick;
+    });
+    return static_cast<int>(at - list.events.begin());
+}
+
+bool Sequencer::atLoopEnd(const midiTrack& list) const {
+    return loop_ && repeatMode_ && (atEnd(list) || nextTick(list) >= loop_->second);
+}
+
+std::optional<std::int32_t> Sequencer::jumpToLoopStart(midiTrack* list, Notices& notices) {
+    const std::int64_t endDue = clock_.due(loop_->second);
+    const int start = firstEventFrom(*list, positionOfTick(*list, loop_->first));
+    if (start >= list->count() || list->item(start)->tick >= loop_->second)
+        return std::nullopt;
+    // The notes still held would hang: their note-offs lie beyond the passage.
+    for (std::uint8_t channel = 0; channel < 16; ++channel)
+        device_.sendShort(packShortMessage(0xB0 | channel, 123, 0));
+    playPosition_ = start;
+    clock_.anchor(nextTick(*list), endDue, currentTempo_, playDivision(*list));
+    passes_ = 1;
+    return sendGroup(*list, notices);
 }
 
 bool Sequencer::hasOutput() const {
@@ -185,9 +252,39 @@ void Sequencer::playDueGroups(midiTrack* list, Notices& notices) {
     bool newPass = false;
     // A callback finds the position at the end only when the pass before left its successor to it.
     std::int32_t sent = lastPassTick_;
-    if (!atEnd(*list))
+    bool jumped = false;
+    if (atLoopEnd(*list)) {
+        jumped = true;
+        const auto first = jumpToLoopStart(list, notices);
+        if (!first) {
+            loop_.reset();  // a passage without a group: the song goes on as it would
+        } else {
+            sent = *first;
+        }
+    } else if (!atEnd(*list)) {
         sent = sendGroup(*list, notices);
+    }
     for (;;) {
+        if (atLoopEnd(*list)) {
+            // The passage's end is due like any group; at it, the passage starts again.
+            retempoAfter(*list, sent);
+            const auto due = origin_ + micros(clock_.due(loop_->second));
+            // One jump a callback, as one new pass: a passage shorter than a hold-up (or of no
+            // length, at a tempo of 0) must not keep the timer thread busy for ever.
+            if (due - now > kSameCallbackWindow || jumped) {
+                lastPassTick_ = sent;
+                armNext(list, std::max(due, now + kSameCallbackWindow), notices);
+                return;
+            }
+            jumped = true;
+            const auto first = jumpToLoopStart(list, notices);
+            if (!first) {
+                loop_.reset();
+                continue;
+            }
+            sent = *first;
+            continue;
+        }
         if (atEnd(*list)) {
             if (!repeatMode_) {
                 playing_ = false;

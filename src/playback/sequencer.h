@@ -81,6 +81,16 @@ class Sequencer {
     /// playback began; a list whose events all share one tick goes out here, and then nothing
     /// further happens: no timer, no `OnSongEnd`.
     bool Start(midiTrack* list, bool repeat, bool resume);
+    /// Starts `list` afresh from its first group at or after `fromTick`, as `Start` does from the
+    /// top; a later pass starts from the top again.
+    bool StartAt(midiTrack* list, bool repeat, std::int32_t fromTick);
+    /// A passage that repeats: when the next group would lie at or after `toTick` (or the list
+    /// ends), playing goes on with the first group at or after `fromTick`, due where `toTick`
+    /// would have been, the notes still held released. Takes effect from the next group on.
+    void setLoop(std::int32_t fromTick, std::int32_t toTick);
+    void clearLoop();
+    /// The passage set, if any: from and to tick.
+    std::optional<std::pair<std::int32_t, std::int32_t>> loop() const;
     /// Ends playback at once and silences the device when one is open. When it returns no callback
     /// is running or will run, and no hook of the stopped run is called any more.
     /// The position is kept for a resuming `Start`.
@@ -140,6 +150,15 @@ class Sequencer {
     /// was the whole list.
     std::optional<std::int32_t> rewindForRepeat(midiTrack* list, std::int32_t lastTick,
                                                 Notices& notices);
+    bool startLocked(midiTrack* list, bool repeat, bool resume, std::optional<std::int32_t> from,
+                     Notices& notices, std::uint32_t& previous);
+    /// Whether a passage is set and the position has reached its end.
+    bool atLoopEnd(const midiTrack& list) const;
+    /// Goes back to the passage's start, due where its end would have been; the tick of the
+    /// group it sends there, or none when the passage holds no group.
+    std::optional<std::int32_t> jumpToLoopStart(midiTrack* list, Notices& notices);
+    /// The position of the first event at or after `tick`.
+    static int positionOfTick(const midiTrack& list, std::int32_t tick);
     std::uint32_t armTimer(midiTrack* list, Clock::time_point deadline);
     /// Sends the group at the position and moves past it; returns its tick.
     std::int32_t sendGroup(const midiTrack& list, Notices& notices);
@@ -176,6 +195,7 @@ class Sequencer {
     GroupClock clock_;
     GroupObserver* observer_ = nullptr;
     std::int32_t lastPassTick_ = 0;  // the last group's tick when a new pass waits for a callback
+    std::optional<std::pair<std::int32_t, std::int32_t>> loop_;  // from, to
 
     mutable std::mutex hooksMutex_;
     SongEndHook onSongEnd_;

@@ -111,6 +111,69 @@ TEST_F(MusicBoxPlayerTest, ASmallSongPlaysAtItsOwnTempo) {
     player->StopClick();
 }
 
+TEST_F(MusicBoxPlayerTest, ChosenRolesAndSpeedHoldForOnePlayOnly) {
+    // The fixture's first voice (track 1, channel 0) left out, at half speed.
+    PlayOptions options;
+    options.arrangement.selectSize(kNotLittle);
+    options.arrangement.roleChoices = {{1, ChosenRole::Off}};
+    options.arrangement.speedPercent = 50;
+    const auto channelZeroNotes = [&] {
+        int n = 0;
+        for (const CapturedMessage& m : capture->messages())
+            n += test::isNoteOn(m) && m.bytes[0] == 0x90;
+        return n;
+    };
+    play(options, false);
+    EXPECT_EQ(player->BaseTempo(), 300000);
+    EXPECT_EQ(sequencer->CurrentTempo(), 600000);
+    EXPECT_EQ(player->roles().channelRoles[0], -1);
+    loop.runFor(std::chrono::milliseconds(600));
+    EXPECT_GT(noteOnCount(), 0u);
+    EXPECT_EQ(channelZeroNotes(), 0);
+    // The spring slows the chosen speed further.
+    for (int i = 0; i < 127; ++i) player->Timer1Timer(options);
+    EXPECT_EQ(sequencer->CurrentTempo(), 600000 * 100 / 10);
+    player->StopClick();
+
+    play(PlayOptions{}, false);
+    EXPECT_EQ(sequencer->CurrentTempo(), 300000);
+    EXPECT_EQ(player->roles().channelRoles[0], player->classifiedRoles().channelRoles[0]);
+    loop.runFor(std::chrono::milliseconds(600));
+    EXPECT_GT(channelZeroNotes(), 0);
+    player->StopClick();
+}
+
+TEST_F(MusicBoxPlayerTest, APlayFromAPointStartsThereAndALoopIsSetInTicks) {
+    // Each voice strikes twice, a sixteenth apart: 48 ticks of 625 microseconds, 0.03 s.
+    const auto firstKeys = [&](std::size_t from) {
+        std::vector<int> keys;
+        const auto sent = capture->messages();
+        for (std::size_t i = from; i < sent.size() && keys.size() < 2; ++i) {
+            if (test::isNoteOn(sent[i]))
+                keys.push_back(sent[i].bytes[1]);
+        }
+        return keys;
+    };
+    PlayOptions options;
+    options.arrangement.selectSize(kMicro);
+    play(options, false);
+    loop.runFor(std::chrono::milliseconds(40));
+    const std::vector<int> fromTheTop = firstKeys(0);
+    ASSERT_EQ(fromTheTop.size(), 2u);
+    player->StopClick();
+
+    options.fromSeconds = 0.03;
+    options.loopSeconds.emplace(0.0, 0.03);
+    const std::size_t before = capture->messages().size();
+    play(options, false);
+    EXPECT_EQ(firstKeys(before + 49).front(), fromTheTop[1]);  // after the reset and set-up
+    EXPECT_EQ(player->tickAtSeconds(0.03, 100), 48);
+    EXPECT_EQ(player->tickAtSeconds(0.03, 50), 24);
+    EXPECT_DOUBLE_EQ(player->secondsAtTick(48, 100), 0.03);
+    EXPECT_EQ(sequencer->loop(), (std::pair<std::int32_t, std::int32_t>{0, 48}));
+    player->StopClick();
+}
+
 TEST_F(MusicBoxPlayerTest, SpringRunsDownAndStopsTheMusic) {
     play(PlayOptions{}, false);
     for (int i = 0; i < 127; ++i) player->Timer1Timer(PlayOptions{});

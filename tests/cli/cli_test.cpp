@@ -15,6 +15,7 @@
 #include <iterator>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -248,6 +249,98 @@ TEST(Cli, ExportWithTempoPlaysAtTheMusicBoxSpeed) {
             << described;
         EXPECT_EQ(described.find("Tempo =") != std::string::npos, tempo) << described;
     }
+}
+
+TEST(Cli, ExportTransposesAndSpeedsUpTheMusicBox) {
+    const qz::test::TempFolder folder;
+    // One note of key 60 at 80 beats a minute: a small song, folded at size 2 into 81-115.
+    const qz::test::Bytes song =
+        qz::test::smf(0, 96, {"00 FF 51 03 0B 71 B0 00 90 3C 64 60 80 3C 40 00 FF 2F 00"});
+    std::ofstream(folder.path() + "song.mid", std::ios::binary)
+        .write(reinterpret_cast<const char*>(song.data()),
+               static_cast<std::streamsize>(song.size()));
+    struct Case {
+        std::vector<std::string> options;
+        const char* tempo;  // the tempo line, or none
+        const char* key;
+    };
+    for (const Case& c :
+         {Case{{"--tempo"}, "Tempo = 750000", "Key 084"},
+          Case{{"--tempo", "--speed", "150", "--transpose", "2"}, "Tempo = 500000", "Key 086"},
+          Case{{"--tempo", "--speed", "25", "--transpose", "-12"}, "Tempo = 3000000", "Key 084"},
+          Case{{"--speed", "200", "--transpose", "+9"}, nullptr, "Key 081"}}) {
+        std::vector<std::string> arguments{"export", folder.path() + "song.mid", "-o",
+                                           folder.path() + "out.mid"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        ASSERT_EQ(qz::test::runCli(arguments).status, 0);
+        const std::string described = qz::test::runCli({"describe", folder.path() + "out.mid"}).out;
+        if (c.tempo != nullptr) {
+            EXPECT_NE(described.find(std::string("event 0 001:01:000 ") + c.tempo + " usec/beat\n"),
+                      std::string::npos)
+                << described;
+        } else {
+            EXPECT_EQ(described.find("Tempo ="), std::string::npos) << described;
+        }
+        EXPECT_NE(described.find(std::string("Note ON:") + c.key), std::string::npos) << described;
+    }
+}
+
+TEST(Cli, RolesChooseWhatTheBoxPlays) {
+    // A serenade of three tracks: classification plays it whole with the conductor track as its
+    // melody; the flute (track 1) carries the tune.
+    const std::string file = corpus("dmp-standchen.mid");
+    const CliRun automatic = cli("arrange " + file);
+    EXPECT_EQ(automatic.out.rfind("roles bass=0 melody=0 busiest=0\n", 0), 0u);
+    const CliRun chosen = cli("arrange " + file + " --roles 1=melody,2=off --size 0");
+    ASSERT_EQ(chosen.status, 0);
+    EXPECT_EQ(chosen.out.rfind("roles bass=0 melody=1 busiest=0\n"
+                               "channelRoles 2 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1\n",
+                               0),
+              0u)
+        << chosen.out.substr(0, 200);
+    EXPECT_NE(chosen.out.find("\ntrack 1 role=2 "), std::string::npos);
+    EXPECT_NE(chosen.out.find("\ntrack 2 role=0 "), std::string::npos);
+    std::istringstream notes(chosen.out);
+    std::set<std::string> sources;
+    for (std::string line; std::getline(notes, line);) {
+        if (line.rfind("note ", 0) == 0)
+            sources.insert(line.substr(line.rfind(' ') + 1));
+    }
+    EXPECT_EQ(sources, (std::set<std::string>{"1", "3"}));  // a small song plays whole but track 2
+
+    // Wrong roles are wrong usage for every command that takes them, and nothing is written.
+    const std::string out = shellQuoted(temporary("qz-roles.out"));
+    for (const std::string& wrong :
+         {"arrange " + file + " --roles 4=melody", "arrange " + file + " --roles 1=lead",
+          "arrange " + file + " --roles 1", "arrange " + file + " --roles x=bass",
+          "arrange " + file + " --roles 1=melody,", "arrange " + file + " --roles=-1=off",
+          "export " + file + " -o " + out + " --roles 4=off",
+          "render " + file + " -o " + out + " --roles 7=bass",
+          "strip " + file + " --box 20 -o " + out + " --roles 4=other",
+          "play " + file + " --roles 4=melody --device 99",
+          "export " + file + " -o " + out + " --transpose 13",
+          "render " + file + " -o " + out + " --speed 201", "play " + file + " --mm-per-beat 8"}) {
+        const CliRun run = cli(wrong);
+        EXPECT_EQ(run.status, 2) << wrong;
+        EXPECT_EQ(run.out, "") << wrong;
+    }
+    EXPECT_FALSE(std::filesystem::exists(temporary("qz-roles.out")));
+}
+
+TEST(Cli, StripSpeedChangesOnlyTheCrank) {
+    const std::string file = corpus("mma-twinkle.mid");
+    const CliRun normal = cli("strip " + file + " --box 20 --mm-per-beat 10 -o -");
+    const CliRun faster = cli("strip " + file + " --box 20 --mm-per-beat 10 --speed 200 -o -");
+    EXPECT_EQ(normal.status, 0);
+    EXPECT_EQ(faster.out, normal.out);  // the CSV listing
+    const auto crank = [&](const std::string& speed) {
+        const qz::test::CliResult run =
+            qz::test::runCli({"strip", std::string(QZ_CORPUS_DIR) + "/mma-twinkle.mid", "--box",
+                              "20", "--mm-per-beat", "10", "--speed", speed});
+        const std::size_t at = run.out.find("crank ");
+        return std::stod(run.out.substr(at + 6));
+    };
+    EXPECT_NEAR(crank("200"), 2 * crank("100"), 0.11);
 }
 
 TEST(Cli, DevicesStartWithTheDefaultRouting) {

@@ -205,7 +205,9 @@ TEST(StripCli, WrongUsageAndSongsThatCannotBeLaidOut) {
              {"strip", waltz(), "--box", "15", "--transpose", "up"},
              {"strip", waltz(), "--box", "15", "--mm-per-beat", "3.9"},
              {"strip", waltz(), "--box", "15", "--paper", "A5"},
-             {"play", waltz(), "--transpose", "2"},
+             // Without a box, --transpose is the music box's own: -12 to 12.
+             {"play", waltz(), "--transpose", "13"},
+             {"play", waltz(), "--transpose", "auto"},
              {"render", waltz(), "-o", "x.wav", "--mm-per-beat", "10"}}) {
         const CliResult run = runCli(wrong);
         EXPECT_EQ(run.status, 2) << wrong.back();

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -19,6 +20,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTest>
 #include <QTextBlock>
@@ -110,6 +112,9 @@ QString clippedText(const QWidget& widget) {
 QList<QWidget*> tabOrder(QWidget& window) {
     QList<QWidget*> order;
     for (QWidget* w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain()) {
+        // A spin box's text field takes the focus for it.
+        if (qobject_cast<QAbstractSpinBox*>(w->parentWidget()) != nullptr)
+            continue;
         if (w->isVisibleTo(&window) && (w->focusPolicy() & Qt::TabFocus) != 0)
             order << w;
     }
@@ -157,8 +162,9 @@ class GuiTest : public QObject, GuiFixture {
                 entries << entry->text();
         }
         QCOMPARE(entries, (QStringList{"Option...", "About...", "MIDI Device...", "JukeBox...",
-                                       "Log Window...", "Strip View", "Export Music Box...",
-                                       "Export Strip...", "Export Cylinder...", "Volume"}));
+                                       "Log Window...", "Strip View", "Tracks...",
+                                       "Export Music Box...", "Export Strip...",
+                                       "Export Cylinder...", "Volume"}));
         QVERIFY(messages.isEmpty());
     }
 
@@ -829,8 +835,8 @@ class GuiTest : public QObject, GuiFixture {
         QList<QWidget*> optionOrder;
         for (QAbstractButton* size : option.Size->buttons()) optionOrder << size;
         optionOrder << option.ReduceTrack << option.PlutoniumBattery << option.TrackBar1
-                    << option.Activewhilefirstchorus << option.MechanismChoice
-                    << option.ButtonClose;
+                    << option.Activewhilefirstchorus << option.Transpose << option.Speed
+                    << option.MechanismChoice << option.ButtonClose;
         const std::pair<QWidget*, QList<QWidget*>> windows[] = {
             {&option, optionOrder},
             {&device, {device.DevSummListBox1, device.OpenButton1, device.CloseButton}},

@@ -45,6 +45,7 @@ class MprisTest : public QObject, GuiFixture {
   private:
     QDBusConnection client{QStringLiteral("none")};
     QList<QVariantMap> changes;
+    QList<qlonglong> seeked;
 
     QDBusMessage method(const QString& interface, const QString& name) {
         return QDBusMessage::createMethodCall(kMprisService, kMprisPath, interface, name);
@@ -94,6 +95,8 @@ class MprisTest : public QObject, GuiFixture {
         if (interface == kPlayer)
             changes << changed;
     }
+
+    void onSeeked(qlonglong position) { seeked << position; }
 
     void initTestCase() {
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
@@ -188,6 +191,50 @@ class MprisTest : public QObject, GuiFixture {
         QCOMPARE(status(), QStringLiteral("Stopped"));
         get(kPlayer, "CanGoPrevious", value);
         QVERIFY(!value.toBool());
+    }
+
+    void seekAndSetPositionMoveWhatPlaysAndSaySo() {
+        QVERIFY(client.connect(kMprisService, kMprisPath, kPlayer, "Seeked", this,
+                               SLOT(onSeeked(qlonglong))));
+        seeked.clear();
+        QVariant value;
+        QCOMPARE(app->Mainform().LoadByName(kTwinkle), 0);
+        get(kPlayer, "CanSeek", value);
+        QVERIFY(!value.toBool());  // stopped: nothing to move within
+        invoke("Play");
+        QTRY_VERIFY(!app->Mainform().player().isSettingUp());
+        get(kPlayer, "CanSeek", value);
+        QVERIFY(value.toBool());
+        QTRY_VERIFY(announced("CanSeek", true));
+        get(kPlayer, "Metadata", value);
+        const auto track = qdbus_cast<QVariantMap>(value).value("mpris:trackid");
+        const auto position = [&] {
+            QVariant at;
+            get(kPlayer, "Position", at);
+            return at.toLongLong();
+        };
+
+        invoke("SetPosition", {track, qlonglong{20'000'000}});
+        QTRY_COMPARE(seeked.size(), 1);
+        // The first group at or after 20 s, and the song goes on from there.
+        QVERIFY2(seeked[0] >= 20'000'000 && seeked[0] < 21'000'000, QByteArray::number(seeked[0]));
+        QVERIFY(position() >= seeked[0]);
+
+        invoke("Seek", {qlonglong{-5'000'000}});
+        QTRY_COMPARE(seeked.size(), 2);
+        QVERIFY2(seeked[1] >= 15'000'000 && seeked[1] < 17'000'000, QByteArray::number(seeked[1]));
+
+        // Another song's id, or a place outside the song, changes nothing.
+        invoke("SetPosition", {QVariant::fromValue(QDBusObjectPath("/org/qazmir/Qazmir/track/0")),
+                               qlonglong{1'000'000}});
+        invoke("SetPosition", {track, qlonglong{-1}});
+        invoke("Seek", {qlonglong{-100'000'000}});  // before the start: the start
+        QTRY_COMPARE(seeked.size(), 3);
+        QVERIFY(seeked[2] < 1'000'000);
+        QCOMPARE(status(), QStringLiteral("Playing"));
+        invoke("Stop");
+        client.disconnect(kMprisService, kMprisPath, kPlayer, "Seeked", this,
+                          SLOT(onSeeked(qlonglong)));
     }
 
     void aLoadedSongCanPlayAndPauseWhetherItPlaysOrNot() {

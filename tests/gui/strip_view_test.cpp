@@ -3,11 +3,15 @@
 // output.
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
@@ -26,6 +30,8 @@
 #include "gui/main_window.h"
 #include "gui/option_dialog.h"
 #include "gui/strip_view_window.h"
+#include "gui/tracks_window.h"
+#include "playback/sequencer.h"
 #include "support/smf_bytes.h"
 
 using namespace qz;
@@ -35,6 +41,8 @@ using namespace qz::guitest;
 namespace {
 
 const QString kTwinkle = QStringLiteral(QZ_CORPUS_DIR "/mma-twinkle.mid");
+// Three tracks: the conductor's, the flute's tune and the accompaniment's two.
+const QString kSerenade = QStringLiteral(QZ_CORPUS_DIR "/dmp-standchen.mid");
 
 /// A strip of eight lines, C4 to C5, whose teeth sound an octave above their labels.
 const char* const kEightProfile =
@@ -349,6 +357,47 @@ class StripViewTest : public QObject, GuiFixture {
         QTest::keyClick(&canvas, Qt::Key_Space);
         QVERIFY(!main.player().isPlaying());
     }
+
+    void aClickPlaysFromThereAndADragMarksAPassageThatRepeats() {
+        start();
+        TMainform& main = app->Mainform();
+        QCOMPARE(main.LoadByName(kTwinkle), 0);
+        main.StripView1->trigger();
+        StripCanvas& canvas = main.stripView().canvas();
+        QVERIFY(QTest::qWaitForWindowExposed(&main.stripView()));
+        QTRY_VERIFY(!canvas.stripLayout().notes.empty() && !main.player().isArranging());
+        QWidget* strip = canvas.viewport();
+        const auto send = [&](QEvent::Type type, int x, Qt::MouseButtons buttons) {
+            const QPointF at(x, strip->height() / 2);
+            QMouseEvent event(type, at, strip->mapToGlobal(at),
+                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(strip, &event);
+        };
+        // Stopped, the whole song across the width: a click at two thirds plays from there.
+        const int x = strip->width() * 2 / 3;
+        const std::int32_t clicked = canvas.tickAtX(x);
+        QVERIFY(clicked > 0);
+        send(QEvent::MouseButtonPress, x, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, x, Qt::NoButton);
+        QTRY_VERIFY(canvas.isMoving());
+        const double playing = main.player().monitor().position().tickAt(StripCanvas::Clock::now());
+        QVERIFY2(playing >= clicked - main.player().Song().division,
+                 qPrintable(QStringLiteral("%1 from %2").arg(playing).arg(clicked)));
+
+        // A drag marks a passage, which the box repeats at once; Escape lets it go.
+        send(QEvent::MouseButtonPress, 40, Qt::LeftButton);
+        send(QEvent::MouseMove, 90, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, 90, Qt::NoButton);
+        QVERIFY(canvas.loop().has_value());
+        QVERIFY(canvas.loop()->first < canvas.loop()->second);
+        QCOMPARE(app->engine().sequencer.loop(), canvas.loop());
+        QTest::keyClick(&canvas, Qt::Key_Escape);
+        QVERIFY(!canvas.loop().has_value());
+        QVERIFY(!app->engine().sequencer.loop().has_value());
+        main.ActionStop->trigger();
+    }
+
 
     void theLegendTellsEveryFateApartByColour() {
         QSet<QRgb> colours;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <memory>
@@ -466,6 +467,97 @@ TEST(Sequencer, ResumingAfterTheEndPlaysFromTheTop) {
     EXPECT_EQ(second.calls, 1);
     EXPECT_EQ(rig.sentBytes(), (Messages{bytes("B0 07 01"), bytes("B0 07 02"), bytes("B0 07 01"),
                                          bytes("B0 07 02")}));
+}
+
+/// Four bars of 4/4 at 480 ticks a beat, one note a beat (keys 60, 61, ...), each a sixteenth.
+struct FourBars {
+    FourBars() {
+        for (int beat = 0; beat < 16; ++beat) song.note(beat * 480, 0, 60 + beat, 100, 120);
+    }
+    TestList song;
+};
+
+TEST(Sequencer, AStartAtABarSendsThatBarsFirstGroupFirst) {
+    CaptureRig rig;
+    FourBars bars;
+    ASSERT_EQ(rig.sequencer.SetTempo(48000), 0);  // 100 microseconds a tick
+    ASSERT_TRUE(rig.sequencer.StartAt(&bars.song.list, true, 1920));
+    EXPECT_EQ(rig.sentBytes(), (Messages{bytes("90 40 64")}));  // beat 4's key 64, at once
+    rig.timers.advance(std::chrono::microseconds(480 * 100));
+    EXPECT_EQ(rig.sentBytes().back(), bytes("90 41 64"));
+    EXPECT_EQ(rig.log->messages().back().time, rig.sequencer.dueTime(2400));
+
+    // Moved while it plays (stopped and started there): bar 3 next, and no earlier group.
+    rig.sequencer.Stop();
+    const std::size_t before = rig.log->size();
+    ASSERT_TRUE(rig.sequencer.StartAt(&bars.song.list, true, 3840));
+    EXPECT_EQ(rig.sentBytes()[before], bytes("90 44 64"));
+    // A later pass starts from the top, right after the last note's end at tick 7320.
+    rig.timers.advance(std::chrono::microseconds((7320 - 3840) * 100));
+    const auto sent = rig.sentBytes();
+    EXPECT_EQ(sent.back(), bytes("90 3C 64"));
+    EXPECT_EQ(rig.sequencer.PassCount(), 1);
+    rig.sequencer.Stop();
+}
+
+TEST(Sequencer, ALoopsEndIsFollowedByItsStartWithinOneTimerPeriod) {
+    CaptureRig rig;
+    FourBars bars;
+    ASSERT_EQ(rig.sequencer.SetTempo(48000), 0);  // 100 microseconds a tick: a beat is 48 ms
+    rig.sequencer.setLoop(1920, 3840);            // bar 2
+    ASSERT_TRUE(rig.sequencer.Start(&bars.song.list, true, false));
+    std::vector<std::uint8_t> keys;
+    std::vector<Sequencer::Clock::time_point> times;
+    const auto collect = [&] {
+        keys.clear();
+        times.clear();
+        for (const auto& m : rig.log->messages()) {
+            if (m.bytes.size() == 3 && m.bytes[0] == 0x90 && m.bytes[2] > 0) {
+                keys.push_back(m.bytes[1]);
+                times.push_back(m.time);
+            }
+        }
+    };
+    rig.timers.advance(std::chrono::milliseconds(48 * 12 + 1));  // bar 2 twice, and its first beat
+    collect();
+    EXPECT_EQ(keys,
+              (std::vector<std::uint8_t>{60, 61, 62, 63, 64, 65, 66, 67, 64, 65, 66, 67, 64}));
+    // Where bar 3 would have begun, bar 2 begins again, exactly on the beat.
+    for (std::size_t i = 1; i < times.size(); ++i)
+        EXPECT_EQ(times[i] - times[i - 1], std::chrono::milliseconds(48)) << i;
+    // The notes still held are let go before the passage starts again.
+    const auto messages = rig.sentBytes();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), bytes("B0 7B 00")), messages.end());
+
+    // Cleared, the song goes on past the passage's end.
+    rig.sequencer.clearLoop();
+    rig.timers.advance(std::chrono::milliseconds(48 * 4));
+    collect();
+    EXPECT_EQ(std::vector<std::uint8_t>(keys.end() - 4, keys.end()),
+              (std::vector<std::uint8_t>{65, 66, 67, 68}));
+    rig.sequencer.Stop();
+}
+
+TEST(Sequencer, ALoopOfNoLengthOrWithoutNotesLeavesTheSongAlone) {
+    CaptureRig rig;
+    FourBars bars;
+    rig.sequencer.setLoop(500, 500);
+    EXPECT_FALSE(rig.sequencer.loop());
+    rig.sequencer.setLoop(490, 500);  // between two groups: nothing to repeat
+    ASSERT_TRUE(rig.sequencer.Start(&bars.song.list, true, false));
+    rig.timers.advance(std::chrono::milliseconds(10));  // a tempo of 0: all is due at once
+    EXPECT_FALSE(rig.sequencer.loop());
+    const auto sent = rig.sentBytes();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), bytes("90 4B 64")), sent.end());  // the last
+    rig.sequencer.Stop();
+
+    rig.sequencer.setLoop(0, 1000);
+    ASSERT_TRUE(rig.sequencer.Start(&bars.song.list, true, false));
+    const std::size_t before = rig.log->size();
+    rig.timers.advance(std::chrono::milliseconds(10));  // one jump a callback, a callback a ms
+    EXPECT_GT(rig.log->size(), before + 20);
+    EXPECT_LE(rig.log->size(), before + 400);
+    rig.sequencer.Stop();
 }
 
 TEST(Sequencer, RefusedTimerShowsTimerErrorAndDoesNotPlay) {
