@@ -52,8 +52,8 @@ void checkRoleChoices(const RoleChoices& choices, int trackCount) {
 }
 
 void addPerformanceOptions(ArrangementOptions& options, const Args& args) {
-    // With a paper-strip box, --transpose is the strip's (fitOptions).
-    if (const auto t = args.value("--transpose"); t && !args.value("--box")) {
+    // With a paper-strip box or a comb, --transpose is the strip's or the drum's.
+    if (const auto t = args.value("--transpose"); t && !args.value("--box") && !args.value("--comb")) {
         const std::string shift = t->starts_with("+") ? t->substr(1) : *t;
         options.transpose =
             parseInteger(shift, -kLargestBoxTranspose, kLargestBoxTranspose, "--transpose");
