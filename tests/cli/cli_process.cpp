@@ -2,7 +2,9 @@
 #include "cli_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,6 +104,25 @@ int CliProcess::wait() {
         ended_ = true;
     }
     return status_;
+}
+
+bool CliProcess::waitForOutput(const std::string& text, std::chrono::seconds quiet) {
+    const int watch = inotify_init1(IN_CLOEXEC);
+    if (watch < 0)
+        return false;
+    // Watched before the first look, so that a write between the look and the wait still wakes.
+    inotify_add_watch(watch, outFile_.c_str(), IN_MODIFY | IN_CLOSE_WRITE);
+    bool found = false;
+    while (!(found = out().find(text) != std::string::npos) && !ended_) {
+        pollfd ready{watch, POLLIN, 0};
+        if (poll(&ready, 1, static_cast<int>(quiet.count() * 1000)) <= 0)
+            break;
+        char events[4096];
+        if (read(watch, events, sizeof events) <= 0)
+            break;
+    }
+    close(watch);
+    return found || out().find(text) != std::string::npos;
 }
 
 std::string CliProcess::out() const {

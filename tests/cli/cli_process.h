@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ class CliProcess {
     int wait();
     std::string out() const;
     std::string err() const;
+    /// Waits until standard output holds `text`, woken by each write to it (no polling); false
+    /// when nothing was written for `quiet`, which only keeps a broken run from hanging the test.
+    bool waitForOutput(const std::string& text, std::chrono::seconds quiet);
 
   private:
     std::filesystem::path outFile_;

@@ -262,11 +262,8 @@ TEST(StripCli, PlayWithABoxPlaysTheStripThroughTheBuiltInSynthesizer) {
     // A crank has no spring to run down: round and round until interrupted.
     CliProcess cranked({"play", cliFixture("tiny.mid"), "--box", "15", "--transpose", "0"},
                        {.standardOutput = "", .environment = environment});
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (cranked.out().find("pass 3\n") == std::string::npos &&
-           std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_NE(cranked.out().find("pass 3\n"), std::string::npos) << cranked.out() << cranked.err();
+    ASSERT_TRUE(cranked.waitForOutput("pass 3\n", std::chrono::seconds(120)))
+        << cranked.out() << cranked.err();
     cranked.signal(SIGINT);
     EXPECT_EQ(cranked.wait(), 128 + SIGINT) << cranked.err();
     EXPECT_EQ(cranked.out().find("spring"), std::string::npos) << cranked.out();

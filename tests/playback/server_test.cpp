@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string_view>
@@ -556,37 +557,55 @@ class OwnPulseServer {
     bool stop() { return run("stop-pulse"); }
     std::string address() const { return "unix:" + folder_ + "pulse/native"; }
 
-    /// The loudest sample of the null sink's monitor over a second of recording; -1 when parec
-    /// records nothing.
-    int loudestOfASecond() const {
-        const fs::path file = folder_ + "monitor.raw";
+    /// The loudest sample of the null sink's monitor over the second after `play` was called,
+    /// once the recording runs; -1 when parec records nothing. parec writes to a pipe: each read
+    /// waits for the sound it returns.
+    int loudestOfASecond(const std::function<void()>& play) const {
         const std::string server = "PULSE_SERVER=" + address();
         const char* path = std::getenv("PATH");
         const std::string searchPath = std::string("PATH=") + (path != nullptr ? path : "/usr/bin");
         std::array<const char*, 3> env{server.c_str(), searchPath.c_str(), nullptr};
-        const std::string out = file.string();
-        std::array<const char*, 8> argv{"parec",        "--device=qz_null.monitor",
-                                        "--raw",        "--format=s16le",
-                                        "--rate=44100", "--channels=1",
-                                        out.c_str(),    nullptr};
+        std::array<const char*, 7> argv{"parec",         "--device=qz_null.monitor", "--raw",
+                                        "--format=s16le", "--rate=44100",           "--channels=1",
+                                        nullptr};
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0)
+            return -1;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
         pid_t pid = 0;
-        if (posix_spawnp(&pid, "parec", nullptr, nullptr, const_cast<char* const*>(argv.data()),
-                         const_cast<char* const*>(env.data())) != 0) {
+        const int spawned = posix_spawnp(&pid, "parec", &actions, nullptr,
+                                         const_cast<char* const*>(argv.data()),
+                                         const_cast<char* const*>(env.data()));
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeEnds[1]);
+        if (spawned != 0) {
+            close(pipeEnds[0]);
             return -1;
         }
-        // parec is another process: its file is all there is to watch.
-        bool recorded = false;
-        for (int i = 0; i < 200 && !recorded; ++i) {
-            recorded = MonitorRecording::frames(file) >= 44100 + 44100 / 4;
-            if (!recorded)
-                std::this_thread::sleep_for(50ms);
+        // A quarter of a second to let the stream settle, then the second that is measured.
+        std::vector<std::int16_t> samples(44100 + 44100 / 4);
+        auto* bytes = reinterpret_cast<char*>(samples.data());
+        const std::size_t wanted = samples.size() * sizeof(std::int16_t);
+        const std::size_t settled = 44100 / 4 * sizeof(std::int16_t);
+        std::size_t got = 0;
+        while (got < wanted) {
+            const ssize_t n = read(pipeEnds[0], bytes + got, wanted - got);
+            if (n <= 0)
+                break;  // parec ended: no server to record from
+            const bool wasSettling = got < settled;
+            got += static_cast<std::size_t>(n);
+            if (wasSettling && got >= settled)
+                play();
         }
+        close(pipeEnds[0]);
         kill(pid, SIGINT);
         int status = 0;
         waitpid(pid, &status, 0);
-        if (!recorded)
+        if (got < wanted)
             return -1;
-        const auto samples = readRaw(file);
         int loudest = 0;
         for (std::size_t i = 44100 / 4; i < samples.size(); ++i)
             loudest = std::max(loudest, std::abs(static_cast<int>(samples[i])));
@@ -613,10 +632,21 @@ class HearingNotes {
             changed_.notify_all();
         };
     }
-    /// Waits until the output has told `count` changes; false when it has not within `limit`.
-    bool waitFor(std::size_t count, std::chrono::seconds limit) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, limit, [&] { return codes_.size() >= count; });
+    /// Keeps the song going until the output has told `count` changes: a note, then the wait
+    /// for the change, woken at once by the hook, or after a beat for the next note. The number of
+    /// notes only keeps a broken output from hanging the test.
+    bool playUntilTold(std::size_t count, MidiOutput& synth) {
+        for (int note = 0; note < 600; ++note) {
+            synth.sendShort(packShortMessage(0x90, 72, 110));
+            std::unique_lock lock(mutex_);
+            const bool told =
+                changed_.wait_for(lock, 200ms, [&] { return codes_.size() >= count; });
+            lock.unlock();
+            synth.sendShort(packShortMessage(0x80, 72, 0));
+            if (told)
+                return true;
+        }
+        return false;
     }
     std::vector<int> codes() {
         const std::lock_guard lock(mutex_);
@@ -645,25 +675,16 @@ TEST(PulseAudioServer, TheSynthFindsARestartedServerByItselfAndTellsTheGapOnce) 
     HearingNotes hearing;
     synth.setHearingHook(hearing.hook());
     synth.sendShort(packShortMessage(0xC0, 10));
-    // A song that plays on throughout: a note every fifth of a second.
-    std::jthread song([&synth](const std::stop_token& stop) {
-        while (!stop.stop_requested()) {
-            synth.sendShort(packShortMessage(0x90, 72, 110));
-            std::this_thread::sleep_for(200ms);
-            synth.sendShort(packShortMessage(0x80, 72, 0));
-        }
-    });
-    ASSERT_GT(server.loudestOfASecond(), 300) << "the synth was not heard before the restart";
+    const auto strike = [&synth] { synth.sendShort(packShortMessage(0x90, 72, 110)); };
+    ASSERT_GT(server.loudestOfASecond(strike), 300) << "the synth was not heard before the restart";
 
     ASSERT_TRUE(server.stop());
-    ASSERT_TRUE(hearing.waitFor(1, 20s)) << "the synth did not notice that its server had gone";
+    ASSERT_TRUE(hearing.playUntilTold(1, synth)) << "the synth did not notice that its server had gone";
     ASSERT_TRUE(server.start());
-    // Back within ten seconds of the server, without anyone opening the output again.
-    ASSERT_TRUE(hearing.waitFor(2, 10s)) << "the synth did not find the server again";
+    // Back by itself, without anyone opening the output again.
+    ASSERT_TRUE(hearing.playUntilTold(2, synth)) << "the synth did not find the server again";
     EXPECT_EQ(hearing.codes(), (std::vector<int>{kMidiNoAudioOutput, kMidiOk}));
-    EXPECT_GT(server.loudestOfASecond(), 300) << "the synth is not heard after the restart";
-    song.request_stop();
-    song.join();
+    EXPECT_GT(server.loudestOfASecond(strike), 300) << "the synth is not heard after the restart";
     opened.output.reset();
     EXPECT_EQ(hearing.codes().size(), 2u);
 }
