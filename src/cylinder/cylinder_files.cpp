@@ -5,9 +5,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "arrange/setup_sequence.h"
 #include "cylinder/cylinder_outputs.h"
-#include "song/smf_writer.h"
+#include "strip/strip_outputs.h"
 
 namespace qz {
 
@@ -26,44 +25,12 @@ std::string cylinderCsv(const CylinderFit& fit) {
 
 ByteSink cylinderMidi(const Cylinder& cylinder) {
     const CylinderFit& fit = cylinder.fit;
-    midiSong song;
-    song.format = 0;
-    song.division = static_cast<std::uint16_t>(fit.division);
-    song.tracks.push_back(std::make_unique<midiTrack>(&song, 0));
-    song.firstTrack = song.tracks.front().get();
-    midiTrack& track = *song.firstTrack;
-
-    // Made in the order they go out at one tick: the tempo, the set-up, the notes; the time order
-    // is tick, then creation.
-    track.add(new TempoEvent(0, fit.baseTempo));
-    for (int channel = 0; channel < 16; ++channel) {
-        const std::int32_t role = cylinder.channelRoles[static_cast<std::size_t>(channel)];
-        if (role == -1)
-            continue;
-        for (auto& e : channelSetup(channel, role, cylinder.boxSize)) track.add(e.release());
-    }
-    const std::vector<StripNote> sounding = cylinderSoundingNotes(fit);
-    for (const StripNote& n : sounding) {
-        auto* note = new NoteOnEvent(n.tick, n.channel);
-        note->key = n.key;
-        note->velocity = n.velocity;
-        note->duration = n.duration;
-        track.add(note);
-    }
-    // A player that loops the file comes round after a whole turn, as the drum does.
-    if (!sounding.empty()) {
-        auto* end = new MarkerEvent(static_cast<std::int32_t>(fit.turnEndTick()));
-        end->setText("turn");
-        track.add(end);
-    }
-    std::stable_sort(
-        track.events.begin(), track.events.end(),
-        [](const anyEvent* a, const anyEvent* b) { return compareEvents(*a, *b) < 0; });
-    track.resolved = true;
-
-    ByteSink file;
-    song.write(file);
-    return file;
+    std::vector<StripNote> sounding = cylinderSoundingNotes(fit);
+    std::optional<std::int32_t> turnEnd;
+    if (!sounding.empty())
+        turnEnd = static_cast<std::int32_t>(fit.turnEndTick());
+    return combMidi({fit.division, fit.baseTempo, cylinder.channelRoles, cylinder.boxSize,
+                     std::move(sounding), turnEnd});
 }
 
 }  // namespace qz

@@ -149,24 +149,12 @@ void sortForPlacing(std::vector<StripNote>& notes) {
     });
 }
 
-/// A tooth struck again stops sounding: a note ends, at the latest, where the next note of its key
-/// and channel begins, and where the turn ends. The notes are in time order.
+/// A tooth struck again stops sounding, as a strip's does, and nothing sounds past the turn's
+/// end. The notes are in time order.
 void endAtTheNextStrike(std::vector<StripNote>& notes, std::int64_t turnEnd) {
-    std::array<std::size_t, 16 * 128> last;
-    last.fill(notes.size());
-    for (std::size_t i = 0; i < notes.size(); ++i) {
-        StripNote& n = notes[i];
-        n.duration =
-            static_cast<std::int32_t>(std::clamp<std::int64_t>(turnEnd - n.tick, 0, n.duration));
-        const std::size_t slot = std::size_t{n.channel} * 128 + n.key;
-        if (last[slot] < notes.size()) {
-            StripNote& before = notes[last[slot]];
-            const std::int64_t room = std::int64_t{n.tick} - before.tick;
-            if (before.duration > room)
-                before.duration = static_cast<std::int32_t>(room);
-        }
-        last[slot] = i;
-    }
+    for (StripNote& n : notes)
+        n.duration = static_cast<std::int32_t>(std::clamp<std::int64_t>(turnEnd - n.tick, 0, n.duration));
+    endAtTheNextPluck(notes);
 }
 
 }  // namespace

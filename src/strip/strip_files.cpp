@@ -25,29 +25,34 @@ std::string stripCsv(const StripFit& fit) {
     return csv;
 }
 
-ByteSink stripMidi(const PaperStrip& strip) {
+ByteSink combMidi(const CombMidi& what) {
     midiSong song;
     song.format = 0;
-    song.division = static_cast<std::uint16_t>(strip.fit.division);
+    song.division = static_cast<std::uint16_t>(what.division);
     song.tracks.push_back(std::make_unique<midiTrack>(&song, 0));
     song.firstTrack = song.tracks.front().get();
     midiTrack& track = *song.firstTrack;
 
     // Made in the order they go out at one tick: the tempo, the set-up, the notes; the time order
     // is tick, then creation.
-    track.add(new TempoEvent(0, strip.baseTempo));
+    track.add(new TempoEvent(0, what.baseTempo));
     for (int channel = 0; channel < 16; ++channel) {
-        const std::int32_t role = strip.channelRoles[static_cast<std::size_t>(channel)];
+        const std::int32_t role = what.channelRoles[static_cast<std::size_t>(channel)];
         if (role == -1)
             continue;
-        for (auto& e : channelSetup(channel, role, strip.boxSize)) track.add(e.release());
+        for (auto& e : channelSetup(channel, role, what.boxSize)) track.add(e.release());
     }
-    for (const StripNote& n : soundingNotes(strip.fit)) {
+    for (const StripNote& n : what.notes) {
         auto* note = new NoteOnEvent(n.tick, n.channel);
         note->key = n.key;
         note->velocity = n.velocity;
         note->duration = n.duration;
         track.add(note);
+    }
+    if (what.turnEnd) {
+        auto* end = new MarkerEvent(*what.turnEnd);
+        end->setText("turn");
+        track.add(end);
     }
     std::stable_sort(
         track.events.begin(), track.events.end(),
@@ -57,6 +62,11 @@ ByteSink stripMidi(const PaperStrip& strip) {
     ByteSink file;
     song.write(file);
     return file;
+}
+
+ByteSink stripMidi(const PaperStrip& strip) {
+    return combMidi({strip.fit.division, strip.baseTempo, strip.channelRoles, strip.boxSize,
+                     soundingNotes(strip.fit), std::nullopt});
 }
 
 }  // namespace qz

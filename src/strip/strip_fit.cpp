@@ -203,10 +203,9 @@ void sortForPlacing(std::vector<StripNote>& notes) {
     });
 }
 
-/// A tooth plucked again stops sounding from its last pluck: a note ends, at the latest, where the
-/// next note of its key and channel begins, so that no two notes of one key overlap in the MIDI
-/// stream (where the first one's note-off would cut the second short). The notes are in time
-/// order.
+
+}  // namespace
+
 void endAtTheNextPluck(std::vector<StripNote>& notes) {
     std::array<std::size_t, 16 * 128> last;
     last.fill(notes.size());
@@ -221,8 +220,6 @@ void endAtTheNextPluck(std::vector<StripNote>& notes) {
         last[slot] = i;
     }
 }
-
-}  // namespace
 
 const char* roleName(NoteRole role) {
     switch (role) {

@@ -78,6 +78,12 @@ std::vector<StripNote> stripNotesOf(const midiTrack& playList, const SongRoles& 
 /// melody and do not count.
 void markTopLine(std::vector<StripNote>& notes);
 
+/// A tooth plucked again stops sounding from its last pluck: a note ends, at the latest, where the
+/// next note of its key and channel begins, so that no two notes of one key overlap in the MIDI
+/// stream (where the first one's note-off would cut the second short). The notes are in time
+/// order.
+void endAtTheNextPluck(std::vector<StripNote>& notes);
+
 /// The arrangement a strip is made from: `options` with the folding limits 0 and 127, so that
 /// every note keeps the song's own key (the cylinder's folding into its narrow range would drop
 /// a tune's high point an octave before the comb's own folding saw it).

@@ -16,7 +16,11 @@
 //   every page; the first piece's lead-in as in the SVG.
 // Raises `StripError` when a strip is too long to draw or Cairo fails.
 
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "song/events.h"
 #include "strip/strip_fit.h"
@@ -38,6 +42,21 @@ ByteSink stripPdf(const PaperStrip& strip, const PrintLayout& layout);
 /// the base tempo, the set-up events of every channel that has a role (as the arrangement's
 /// export writes them), and every placed hole as its note at its comb key plus `sounds`.
 ByteSink stripMidi(const PaperStrip& strip);
+
+/// What a comb plays, for `combMidi`.
+struct CombMidi {
+    int division = 480;
+    std::int32_t baseTempo = 500000;
+    std::array<std::int32_t, 16> channelRoles;  // the set-up of each channel with a role
+    int boxSize = 0;
+    std::vector<StripNote> notes;  // each at the key the comb sounds
+    /// Where a "turn" marker ends the file: a player that loops it comes round after a whole turn
+    /// of a drum, not at its last note.
+    std::optional<std::int32_t> turnEnd;
+};
+/// A format 0 file at `division`: a set-tempo of the base tempo, the set-up events of the channels
+/// with a role as export writes them, the notes and the turn's marker.
+ByteSink combMidi(const CombMidi& what);
 
 /// Frees what Cairo and fontconfig keep for the whole process once they have drawn (font faces,
 /// the font configuration), so that a leak checker finds nothing left at exit. Only for a program
