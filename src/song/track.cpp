@@ -105,6 +105,9 @@ namespace {
 void putReleasesBeforeRestrikes(std::vector<anyEvent*>& events, const std::vector<const anyEvent*>& zeroLength) {
     constexpr int kNone = -1;
     std::array<int, 16 * 128> firstStrike;  // per channel and key: index in the tick's group
+    firstStrike.fill(kNone);
+    std::vector<std::size_t> struck;  // the entries a group set, cleared after it: a large song
+                                      // has as many groups as ticks with events
     std::vector<anyEvent*> group;
     std::vector<std::vector<anyEvent*>> before;  // per index in the group: note-offs to send first
     auto keyOf = [](const anyEvent& e) {
@@ -113,13 +116,15 @@ void putReleasesBeforeRestrikes(std::vector<anyEvent*>& events, const std::vecto
     for (std::size_t begin = 0; begin < events.size();) {
         std::size_t end = begin + 1;
         while (end < events.size() && events[end]->tick == events[begin]->tick) ++end;
-        firstStrike.fill(kNone);
         bool moves = false;
         for (std::size_t i = begin; i < end; ++i) {
             const anyEvent& e = *events[i];
             if (e.kind() == kNoteOn) {
                 int& first = firstStrike[static_cast<std::size_t>(keyOf(e))];
-                if (first == kNone) first = static_cast<int>(i - begin);
+                if (first == kNone) {
+                    first = static_cast<int>(i - begin);
+                    struck.push_back(static_cast<std::size_t>(keyOf(e)));
+                }
             } else if (e.kind() == kNoteOff && firstStrike[static_cast<std::size_t>(keyOf(e))] != kNone &&
                        !std::binary_search(zeroLength.begin(), zeroLength.end(), &e)) {
                 moves = true;
@@ -145,6 +150,8 @@ void putReleasesBeforeRestrikes(std::vector<anyEvent*>& events, const std::vecto
                 if (!moved[i]) events[out++] = group[i];
             }
         }
+        for (const std::size_t slot : struck) firstStrike[slot] = kNone;
+        struck.clear();
         begin = end;
     }
 }
